@@ -1,0 +1,139 @@
+#include "schedule_files.h"
+
+#include "foundation/record_file.h"
+#include "foundation/text.h"
+
+#include <algorithm>
+
+namespace pemika {
+namespace {
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+constexpr QStringView kWeekLabels[7] = {u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT"};
+
+} // namespace
+
+QString DateText(QDate date) { return date.toString(QStringLiteral("yyyy/MM/dd")); }
+QString DateStamp(QDate date) { return date.toString(QStringLiteral("yyyyMMdd")); }
+int WeekdayIndex(QDate date) { return date.dayOfWeek() % 7; }
+
+QString DayFileName(QDate date) { return QStringLiteral("sc_%1.txt").arg(DateStamp(date)); }
+QString EverydayFileName() { return QStringLiteral("everyday.txt"); }
+QString WeekFileName(int weekday) { return QStringLiteral("week%1.txt").arg(weekday); }
+QString TodayFileName() { return QStringLiteral("today.txt"); }
+QString AdMessageFileName(QDate date) { return QStringLiteral("AdMessage_%1.txt").arg(DateStamp(date)); }
+
+bool IsAlarmTime(QStringView text) {
+    if (text.size() != 5 || text[2] != u':')
+        return false;
+    for (int i : {0, 1, 3, 4}) {
+        if (!IsDigit(text[i]))
+            return false;
+    }
+    const int hour = (text[0].unicode() - u'0') * 10 + (text[1].unicode() - u'0');
+    const int minute = (text[3].unicode() - u'0') * 10 + (text[4].unicode() - u'0');
+    return hour <= 23 && minute <= 59;
+}
+
+QString AlarmRecord::text() const { return time + QStringLiteral("@n") + message + QStringLiteral("@n") + file; }
+
+std::optional<AlarmRecord> ParseAlarmRecord(QStringView record) {
+    // The separators are ASCII and never the second byte of a CP932 character, so searching the
+    // text finds the same places as searching its bytes.
+    if (record.size() < 5 || !IsAlarmTime(record.first(5)))
+        return std::nullopt;
+    const qsizetype first = record.indexOf(u"@n");
+    if (first < 0)
+        return std::nullopt;
+    const QStringView rest = record.sliced(first + 2);
+    const qsizetype second = rest.indexOf(u"@n");
+    if (second < 0)
+        return std::nullopt;
+    return AlarmRecord{record.first(5).toString(), rest.first(second).toString(), rest.sliced(second + 2).toString()};
+}
+
+QString WriteDayFile(const QString& path, int faceMark, const QStringList& alarmRecords) {
+    return WriteRecordFile(path, QStringList{QStringLiteral(";%1").arg(faceMark)} + alarmRecords);
+}
+
+QString WriteAlarmListFile(const QString& path, const QStringList& alarmRecords) {
+    if (alarmRecords.isEmpty())
+        return {};
+    return WriteRecordFile(path, QStringList{kHeaderRecord.toString()} + alarmRecords);
+}
+
+Result<int> ReadDayFaceMark(const QString& path) {
+    const Result<QStringList> records = ReadRecordFile(path);
+    if (!records.ok())
+        return Result<int>::failure(records.error);
+    if (records.value.isEmpty() || !IsCommentRecord(records.value.front()))
+        return Result<int>::success(-1);
+    bool ok = false;
+    const int mark = records.value.front().sliced(1).trimmed().toInt(&ok);
+    return Result<int>::success(ok && mark >= 0 ? mark : -1);
+}
+
+Result<QString> ReadTodayMessage(const QString& path, QDate date, bool lastMatch) {
+    const Result<QStringList> records = ReadRecordFile(path);
+    if (!records.ok())
+        return Result<QString>::failure(records.error);
+    const QString wanted = DateText(date);
+    QString message;
+    for (const QString& record : records.value) {
+        if (IsCommentRecord(record) || TrimSpaces(LeftBytes(record, 10)) != wanted)
+            continue;
+        message = MidBytes(record, 13);
+        if (!lastMatch)
+            break;
+    }
+    return Result<QString>::success(message);
+}
+
+QString WriteTodayMessage(const QString& path, QDate date, const QString& message) {
+    const Result<QStringList> records = ReadRecordFile(path);
+    if (!records.ok())
+        return records.error;
+    const QString dateText = DateText(date);
+    QStringList kept;
+    for (const QString& record : records.value) {
+        if (!IsCommentRecord(record) && LeftBytes(record, 10) != dateText)
+            kept.append(record);
+    }
+    if (!IsBlank(message))
+        kept.append(dateText + QStringLiteral("--") + TrimSpaces(message));
+    std::sort(kept.begin(), kept.end());
+    return WriteRecordFile(path, QStringList{kHeaderRecord.toString()} + kept);
+}
+
+Result<AdMessage> LoadAdMessage(const QString& path) {
+    const Result<QStringList> records = ReadRecordFile(path);
+    if (!records.ok())
+        return Result<AdMessage>::failure(records.error);
+    const QStringList& r = records.value;
+    return Result<AdMessage>::success(AdMessage{r.value(0), r.value(1), r.value(2)});
+}
+
+QString WriteAdMessage(const QString& path, const AdMessage& content) {
+    const QString firstAlarm = IsBlank(content.firstAlarm) ? kNoFirstAlarm.toString() : content.firstAlarm;
+    return WriteRecordFile(path, {content.message, firstAlarm, content.firstAlarmMessage});
+}
+
+Result<WeekWallpapers> ReadWeekWallpapers(const QString& path) {
+    const Result<QStringList> records = ReadRecordFile(path);
+    if (!records.ok())
+        return Result<WeekWallpapers>::failure(records.error);
+    WeekWallpapers paths;
+    for (int k = 0; k < 7 && k < records.value.size(); ++k)
+        paths[k] = MidBytes(records.value[k], 5);
+    return Result<WeekWallpapers>::success(paths);
+}
+
+QString WriteWeekWallpapers(const QString& path, const WeekWallpapers& paths) {
+    QStringList records;
+    for (int k = 0; k < 7; ++k)
+        records.append(kWeekLabels[k].toString() + u':' + TrimSpaces(paths[k]));
+    return WriteRecordFile(path, records);
+}
+
+} // namespace pemika

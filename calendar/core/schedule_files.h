@@ -1,0 +1,80 @@
+#pragma once
+
+#include "foundation/result.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace pemika {
+
+// The first record of "everyday.txt", the weekday files and "today.txt".
+inline constexpr QStringView kHeaderRecord = u";ﾌｧｲﾙ形式合わせ";
+// The first alarm of an extended message file when the date has none.
+inline constexpr QStringView kNoFirstAlarm = u"\\Nothing";
+
+// Text forms of a date: "yyyy/mm/dd" and the file-name stamp "yyyymmdd".
+QString DateText(QDate date);
+QString DateStamp(QDate date);
+// 0 Sunday ... 6 Saturday.
+int WeekdayIndex(QDate date);
+
+// File names inside the alarm folder (bare names, no folder).
+QString DayFileName(QDate date);       // "sc_yyyymmdd.txt"
+QString EverydayFileName();            // "everyday.txt"
+QString WeekFileName(int weekday);     // "week0.txt" ... "week6.txt"
+QString TodayFileName();               // "today.txt"
+QString AdMessageFileName(QDate date); // "AdMessage_yyyymmdd.txt"
+
+// "hh:mm" with hour 00..23 and minute 00..59, two digits each.
+bool IsAlarmTime(QStringView text);
+
+// An alarm record: time, "@n", message, "@n", media file relative to the movie folder.
+struct AlarmRecord {
+    QString time;
+    QString message;
+    QString file;
+
+    QString text() const;
+    bool operator==(const AlarmRecord&) const = default;
+};
+// Empty when the record has no valid time or lacks a separator.
+std::optional<AlarmRecord> ParseAlarmRecord(QStringView record);
+
+// A day file: the face-mark record ";n", then alarm records in list order. Always written.
+QString WriteDayFile(const QString& path, int faceMark, const QStringList& alarmRecords);
+// "everyday.txt" or a weekday file: the header, then the alarm records. An empty list writes
+// nothing and leaves the file as it was. Returns the description of a failure.
+QString WriteAlarmListFile(const QString& path, const QStringList& alarmRecords);
+// The face-mark index of a day file's first record ";n"; -1 when the file or the mark is missing.
+Result<int> ReadDayFaceMark(const QString& path);
+
+// "today.txt": "yyyy/mm/dd--message" records after the header, in date order.
+// The message of `date`: the first matching record (or the last, as the day dialog reads it).
+Result<QString> ReadTodayMessage(const QString& path, QDate date, bool lastMatch = false);
+// Rewrites the file with `date`'s record replaced by `message` (trimmed), or removed when the
+// message is blank; the other dates' records are kept, all sorted.
+QString WriteTodayMessage(const QString& path, QDate date, const QString& message);
+
+// The extended message file of a date: three records.
+struct AdMessage {
+    QString message;           // may hold CR LF
+    QString firstAlarm;        // member folder "\" file, or "\Nothing"
+    QString firstAlarmMessage;
+    bool operator==(const AdMessage&) const = default;
+};
+// Three empty texts when the file is missing; missing records read as empty texts.
+Result<AdMessage> LoadAdMessage(const QString& path);
+// A blank first alarm is written as "\Nothing".
+QString WriteAdMessage(const QString& path, const AdMessage& content);
+
+// "weekwallpaper.txt": seven records "SUN:path" ... "SAT:path", Sunday first. A missing file or
+// missing records read as empty paths.
+using WeekWallpapers = std::array<QString, 7>;
+Result<WeekWallpapers> ReadWeekWallpapers(const QString& path);
+QString WriteWeekWallpapers(const QString& path, const WeekWallpapers& paths);
+
+} // namespace pemika

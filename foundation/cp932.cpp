@@ -1,0 +1,195 @@
+#include "cp932.h"
+
+#include <array>
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace pemika {
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+constexpr unsigned kTrailFirst = 0x40;
+constexpr unsigned kTrailCount = 0xFD - kTrailFirst;
+
+struct IconvHandle {
+    iconv_t cd;
+    IconvHandle(const char* to, const char* from) : cd(iconv_open(to, from)) {
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("iconv has no CP932 converter");
+    }
+    ~IconvHandle() { iconv_close(cd); }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+
+    // Converts one unit; returns the output length, or -1 when iconv refuses the input.
+    int convert(const char* in, size_t inLength, char* out, size_t outCapacity) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* inPtr = const_cast<char*>(in);
+        char* outPtr = out;
+        size_t inLeft = inLength;
+        size_t outLeft = outCapacity;
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            return -1;
+        return static_cast<int>(outCapacity - outLeft);
+    }
+};
+
+char16_t DecodeUtf16Le(const char* out, int length) {
+    if (length != 2)
+        return kReplacement;
+    return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                 (static_cast<unsigned char>(out[1]) << 8));
+}
+
+struct DecodeTable {
+    std::array<char16_t, 256> single{};
+    std::vector<char16_t> pairs; // (lead - 0x80) * kTrailCount + (trail - 0x40)
+
+    DecodeTable() : pairs(0x80 * kTrailCount, kReplacement) {
+        IconvHandle toUtf16("UTF-16LE", "CP932");
+        char out[8];
+        for (unsigned b = 0; b < 256; ++b) {
+            if (b < 0x80) {
+                single[b] = static_cast<char16_t>(b);
+                continue;
+            }
+            const char in = static_cast<char>(b);
+            const int n = IsCp932LeadByte(static_cast<unsigned char>(b)) ? -1 : toUtf16.convert(&in, 1, out, 8);
+            single[b] = n < 0 ? kReplacement : DecodeUtf16Le(out, n);
+        }
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsCp932LeadByte(static_cast<unsigned char>(lead)))
+                continue;
+            for (unsigned trail = kTrailFirst; trail < kTrailFirst + kTrailCount; ++trail) {
+                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                const int n = toUtf16.convert(in, 2, out, 8);
+                if (n > 0)
+                    pairs[(lead - 0x80) * kTrailCount + (trail - kTrailFirst)] = DecodeUtf16Le(out, n);
+            }
+        }
+    }
+
+    // 0xFFFD when the pair is not a character.
+    char16_t pair(unsigned char lead, unsigned char trail) const {
+        if (trail < kTrailFirst || trail >= kTrailFirst + kTrailCount)
+            return kReplacement;
+        return pairs[(lead - 0x80) * kTrailCount + (trail - kTrailFirst)];
+    }
+};
+
+// For every BMP code unit the CP932 bytes iconv writes for it: 0 when it has no form,
+// one byte in the low half, or lead << 8 | trail.
+struct EncodeTable {
+    std::vector<quint16> codes;
+
+    EncodeTable() : codes(0x10000, 0) {
+        IconvHandle fromUtf16("CP932", "UTF-16LE");
+        char out[8];
+        for (unsigned c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+            const int n = fromUtf16.convert(in, 2, out, 8);
+            if (n == 1)
+                codes[c] = static_cast<unsigned char>(out[0]);
+            else if (n == 2)
+                codes[c] = static_cast<quint16>((static_cast<unsigned char>(out[0]) << 8) |
+                                                static_cast<unsigned char>(out[1]));
+        }
+    }
+};
+
+const DecodeTable& Decoder() {
+    static const DecodeTable table;
+    return table;
+}
+
+const EncodeTable& Encoder() {
+    static const EncodeTable table;
+    return table;
+}
+
+} // namespace
+
+QByteArray ToCp932(QStringView text) {
+    QByteArray out;
+    out.resize(text.size() * 2);
+    char* dst = out.data();
+    const char16_t* src = text.utf16();
+    const qsizetype n = text.size();
+    const EncodeTable* encoder = nullptr;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c < 0x80) {
+            *dst++ = static_cast<char>(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+            ++i; // a character beyond the BMP has no CP932 form: one "?" for the pair
+            *dst++ = '?';
+            continue;
+        }
+        if (!encoder)
+            encoder = &Encoder();
+        const quint16 code = encoder->codes[c];
+        if (code == 0) {
+            *dst++ = '?';
+        } else if (code < 0x100) {
+            *dst++ = static_cast<char>(code);
+        } else {
+            *dst++ = static_cast<char>(code >> 8);
+            *dst++ = static_cast<char>(code & 0xFF);
+        }
+    }
+    out.truncate(dst - out.data());
+    return out;
+}
+
+QString FromCp932(QByteArrayView bytes) {
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString out(n, Qt::Uninitialized);
+    auto* dst = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const begin = dst;
+    qsizetype i = 0;
+    // Most stored text is ASCII: copy it without touching the tables.
+    while (i < n && src[i] < 0x80)
+        *dst++ = src[i++];
+    if (i < n) {
+        const DecodeTable& decoder = Decoder();
+        while (i < n) {
+            const unsigned char b = src[i];
+            if (b < 0x80) {
+                *dst++ = b;
+                ++i;
+            } else if (IsCp932LeadByte(b)) {
+                const char16_t c = i + 1 < n ? decoder.pair(b, src[i + 1]) : kReplacement;
+                *dst++ = c;
+                i += c == kReplacement ? 1 : 2;
+            } else {
+                *dst++ = decoder.single[b];
+                ++i;
+            }
+        }
+    }
+    out.truncate(dst - begin);
+    return out;
+}
+
+qsizetype Cp932CharBoundaryBefore(QByteArrayView bytes, qsizetype count) {
+    if (count >= bytes.size())
+        return bytes.size();
+    qsizetype i = 0;
+    while (i < count) {
+        const qsizetype width = IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+        if (i + width > count)
+            break;
+        i += width;
+    }
+    return i;
+}
+
+} // namespace pemika

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace pemika {
+
+// Code page 932 (the Windows form of Shift-JIS) is the form of every stored text and setting.
+// This is the only place that converts: the tables are taken from iconv's "CP932" once, so the
+// mapping is exactly iconv's ("～" U+FF5E is 0x81 0x60, 0x5C is the backslash).
+//
+// A character without a CP932 form is written as "?". Bytes that are not valid CP932 read as
+// U+FFFD; a lead byte whose trail byte is invalid or missing reads as one U+FFFD and the next
+// byte is read on its own, so nothing after a bad byte is lost.
+QByteArray ToCp932(QStringView text);
+QString FromCp932(QByteArrayView bytes);
+
+// True for the first byte of a double-byte character (0x81..0x9F, 0xE0..0xFC).
+constexpr bool IsCp932LeadByte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// The number of bytes of the whole characters among the first `count` bytes of a CP932 text:
+// a cut that would fall inside a double-byte character keeps the whole characters before it.
+qsizetype Cp932CharBoundaryBefore(QByteArrayView bytes, qsizetype count);
+
+} // namespace pemika

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace pemika {
+
+// The desktop operations both programs need, behind one interface: the Qt implementation
+// lives in foundation/gui, the recording fake in fake_desktop.h.
+class Desktop {
+public:
+    enum class MessageType { Ok = 0, OkCancel = 1 };
+    enum class Answer { Ok = 1, Cancel = 2 };
+    // The frame animation's modes: the direction of the zooming frame.
+    enum class Animation { OpenFromCorner = 0, CloseToCorner = 1, OpenInsideOut = 2, OpenFromLeft = 3, CloseToLeft = 4 };
+
+    virtual ~Desktop() = default;
+
+    virtual void TrayAdd(QWidget* window, const QString& iconPath, const QString& tip) = 0;
+    virtual void TrayDelete(QWidget* window) = 0;
+    virtual void SetTopmost(QWidget* window) = 0;
+    virtual void BringToTop(QWidget* window) = 0;
+    virtual void AnimateWindowRect(QWidget* window, Animation mode) = 0;
+    virtual void CenterWindow(QWidget* window) = 0;
+    // `path` is the full path of a picture. False when no wallpaper could be set.
+    virtual bool SetWallpaper(const QString& path) = 0;
+    virtual bool OpenWithShell(const QString& target) = 0;
+    // An empty caption stands for the program's title.
+    virtual Answer ShowMessage(const QString& text, MessageType type, const QString& caption) = 0;
+    // Text boxes of the window count their maximum length in CP932 bytes.
+    virtual void LimitTextBytes(QWidget* window) = 0;
+    // Starts a program without waiting for it; false when it could not be started.
+    virtual bool StartProgram(const QString& path) = 0;
+    // True when no other instance of `program` runs for this user; the claim lasts until exit.
+    virtual bool ClaimSingleInstance(const QString& program) = 0;
+};
+
+} // namespace pemika

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "desktop.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace pemika {
+
+// Records every call as one line ("SetWallpaper /x/a.bmp") and answers message boxes from a
+// script, so tests never block on a dialog.
+class FakeDesktop final : public Desktop {
+public:
+    QStringList calls;
+    QList<Answer> answers; // consumed in order; Ok when empty
+    bool wallpaperResult = true;
+    bool startResult = true;
+    bool singleInstance = true;
+
+    void setNextAnswer(Answer answer) { answers.append(answer); }
+
+    void TrayAdd(QWidget*, const QString& iconPath, const QString& tip) override {
+        record(QStringLiteral("TrayAdd"), iconPath + u' ' + tip);
+    }
+    void TrayDelete(QWidget*) override { record(QStringLiteral("TrayDelete")); }
+    void SetTopmost(QWidget*) override { record(QStringLiteral("SetTopmost")); }
+    void BringToTop(QWidget*) override { record(QStringLiteral("BringToTop")); }
+    void AnimateWindowRect(QWidget*, Animation mode) override {
+        record(QStringLiteral("AnimateWindowRect"), QString::number(static_cast<int>(mode)));
+    }
+    void CenterWindow(QWidget*) override { record(QStringLiteral("CenterWindow")); }
+    bool SetWallpaper(const QString& path) override {
+        record(QStringLiteral("SetWallpaper"), path);
+        return wallpaperResult;
+    }
+    bool OpenWithShell(const QString& target) override {
+        record(QStringLiteral("OpenWithShell"), target);
+        return true;
+    }
+    Answer ShowMessage(const QString& text, MessageType type, const QString& caption) override {
+        record(QStringLiteral("ShowMessage"),
+               QStringLiteral("%1|%2|%3").arg(caption).arg(static_cast<int>(type)).arg(text));
+        return answers.isEmpty() ? Answer::Ok : answers.takeFirst();
+    }
+    void LimitTextBytes(QWidget*) override { record(QStringLiteral("LimitTextBytes")); }
+    bool StartProgram(const QString& path) override {
+        record(QStringLiteral("StartProgram"), path);
+        return startResult;
+    }
+    bool ClaimSingleInstance(const QString& program) override {
+        record(QStringLiteral("ClaimSingleInstance"), program);
+        return singleInstance;
+    }
+
+private:
+    void record(const QString& name, const QString& argument = {}) {
+        calls.append(argument.isEmpty() ? name : name + u' ' + argument);
+    }
+};
+
+} // namespace pemika
