@@ -1,0 +1,82 @@
+#include "foundation/atomic_file.h"
+#include "foundation/record_file.h"
+
+#include "temp_program_folder.h"
+
+#include <gtest/gtest.h>
+
+using namespace pemika;
+using pemika::testing::TempProgramFolder;
+
+namespace {
+QString S(const char16_t* text) { return QString::fromUtf16(text); }
+QStringList Parse(const char16_t* text) { return ParseRecords(ToCp932(S(text))); }
+} // namespace
+
+TEST(RecordReader, ReadsQuotedAndHandWrittenRecords) {
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        QStringList records;
+    } cases[] = {
+        {"written records", u"\"a\"\r\n\"b c\"\r\n", {S(u"a"), S(u"b c")}},
+        {"hand-written line with a comma splits", u"07:30@nhello, world@nteam\\a.wav\r\n",
+         {S(u"07:30@nhello"), S(u"world@nteam\\a.wav")}},
+        {"quoted record keeps commas and line breaks", u"\"x, y\r\nz\"\r\n\"next\"\r\n",
+         {S(u"x, y\r\nz"), S(u"next")}},
+        {"empty line is an empty record", u"\"a\"\r\n\r\n\"b\"\r\n", {S(u"a"), QString(), S(u"b")}},
+        {"leading spaces skipped, trailing kept", u"   a \r\n", {S(u"a ")}},
+        {"no final line end", u"\"a\"\r\n\"b\"", {S(u"a"), S(u"b")}},
+        {"text after a closing quote is dropped", u"\"a\"junk\r\n\"b\"\r\n", {S(u"a"), S(u"b")}},
+        {"comma then line end ends the line too", u"a,b,\r\nc\r\n", {S(u"a"), S(u"b"), S(u"c")}},
+        {"lone LF ends a line", u"a\nb\n", {S(u"a"), S(u"b")}},
+        {"unterminated quote runs to the end", u"\"abc", {S(u"abc")}},
+        {"empty file", u"", {}},
+        {"Japanese text", u"\"おはよう～\"\r\n", {S(u"おはよう～")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(c.text), c.records) << c.name;
+}
+
+TEST(RecordReader, SecondByteOfACharacterNeverEndsARecord) {
+    // "ソ" is 0x83 0x5C, "表" 0x95 0x5C; neither trail byte is a quote, comma or line end, but
+    // make sure a record made of such characters reads back whole.
+    const QStringList records{S(u"ソ表能"), S(u"予\\定")};
+    const Result<QByteArray> bytes = FormatRecords(records);
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(ParseRecords(bytes.value), records);
+}
+
+TEST(RecordWriter, RefusesADoubleQuoteAndNamesTheRecord) {
+    TempProgramFolder dir;
+    dir.writeRecords(QStringLiteral("keep.txt"), {S(u"old")});
+    const QString error = WriteRecordFile(dir.path(QStringLiteral("keep.txt")), {S(u"fine"), S(u"say \"hi\"")});
+    EXPECT_TRUE(error.contains(S(u"say \"hi\""))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("keep.txt")));
+    EXPECT_EQ(ParseRecords(dir.readBytes(QStringLiteral("keep.txt"))), QStringList{S(u"old")});
+}
+
+TEST(RecordFile, MissingFileHoldsNoRecordsUnreadableFileIsAnError) {
+    TempProgramFolder dir;
+    const Result<QStringList> missing = ReadRecordFile(dir.path(QStringLiteral("none.txt")));
+    EXPECT_TRUE(missing.ok());
+    EXPECT_TRUE(missing.value.isEmpty());
+
+    dir.mkdir(QStringLiteral("a_folder.txt"));
+    const Result<QStringList> folder = ReadRecordFile(dir.path(QStringLiteral("a_folder.txt")));
+    EXPECT_FALSE(folder.ok());
+    EXPECT_TRUE(folder.error.contains(QStringLiteral("a_folder.txt")));
+}
+
+TEST(AtomicWriter, FailureLeavesTheOldFileAndSaysWhy) {
+    TempProgramFolder dir;
+    const QString error = WriteFileAtomic(dir.path(QStringLiteral("missing/folder/x.txt")), "data");
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("x.txt")));
+
+    dir.writeBytes(QStringLiteral("x.txt"), "old");
+    EXPECT_TRUE(WriteFileAtomic(dir.path(QStringLiteral("x.txt")), "new").isEmpty());
+    EXPECT_EQ(dir.readBytes(QStringLiteral("x.txt")), QByteArray("new"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.folder().root()).entryList(QDir::Files), QStringList{QStringLiteral("x.txt")});
+}
