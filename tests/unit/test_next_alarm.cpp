@@ -1,0 +1,155 @@
+#include "calendar/core/next_alarm.h"
+#include "calendar/core/schedule_files.h"
+
+#include "temp_program_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace pemika;
+using pemika::testing::TempProgramFolder;
+
+namespace {
+
+QString S(const char16_t* text) { return QString::fromUtf16(text); }
+
+// Saturday 5 January 2002; tomorrow is a Sunday (week0.txt), today uses week6.txt.
+const QDate kToday(2002, 1, 5);
+const QDate kTomorrow(2002, 1, 6);
+const QString kAlarmFolder = QStringLiteral("alarm\\user1\\");
+
+QDateTime At(QDate date, int hour, int minute, int second = 0) { return QDateTime(date, QTime(hour, minute, second)); }
+
+// Writes an alarm file: a header (or a face-mark for day files) and the records.
+void WriteAlarms(const TempProgramFolder& dir, const QString& name, const QStringList& records) {
+    const QString first = name.startsWith(u"sc_") ? QStringLiteral(";0") : kHeaderRecord.toString();
+    dir.writeRecords(kAlarmFolder + name, QStringList{first} + records);
+}
+
+class NextAlarmTest : public ::testing::Test {
+protected:
+    void alarms(const QString& name, const QStringList& records) const { WriteAlarms(m_dir, name, records); }
+    NextAlarmSearch find(const QDateTime& now) const {
+        return FindNextAlarm(m_dir.folder(), kAlarmFolder, now, S(u"タイトル"));
+    }
+    TempProgramFolder m_dir;
+};
+
+QString Rec(const char* time, const char16_t* message, const char* file = "team\\a.wav") {
+    return QString::fromLatin1(time) + QStringLiteral("@n") + S(message) + QStringLiteral("@n") + QString::fromLatin1(file);
+}
+
+} // namespace
+
+TEST(NextAlarm, PicksTheEarliestAlarmStillToComeAndBreaksTiesByFile) {
+    struct Case {
+        const char* name;
+        std::map<QString, QStringList> files;
+        int hour, minute;
+        NextAlarm expected;
+    } cases[] = {
+        {"day file earlier than the every-day file",
+         {{EverydayFileName(), {Rec("07:00", u"a"), Rec("09:00", u"b")}}, {DayFileName(kToday), {Rec("08:30", u"day")}}},
+         8, 0, {QStringLiteral("08:30"), S(u"day"), QStringLiteral("team\\a.wav"), kToday}},
+        {"every-day wins a tie with the day file",
+         {{EverydayFileName(), {Rec("09:00", u"every")}}, {DayFileName(kToday), {Rec("09:00", u"day")}}},
+         8, 0, {QStringLiteral("09:00"), S(u"every"), QStringLiteral("team\\a.wav"), kToday}},
+        {"day file wins a tie with the weekday file",
+         {{DayFileName(kToday), {Rec("10:00", u"day")}}, {WeekFileName(6), {Rec("10:00", u"week")}}},
+         8, 0, {QStringLiteral("10:00"), S(u"day"), QStringLiteral("team\\a.wav"), kToday}},
+        {"weekday file earlier than the rest",
+         {{EverydayFileName(), {Rec("12:00", u"every")}}, {WeekFileName(6), {Rec("07:00", u"old"), Rec("11:00", u"week")}}},
+         8, 0, {QStringLiteral("11:00"), S(u"week"), QStringLiteral("team\\a.wav"), kToday}},
+        {"an alarm at the current minute is not next",
+         {{EverydayFileName(), {Rec("08:30", u"now"), Rec("09:00", u"later")}}},
+         8, 30, {QStringLiteral("09:00"), S(u"later"), QStringLiteral("team\\a.wav"), kToday}},
+        {"a day-file alarm at 23:59",
+         {{EverydayFileName(), {Rec("07:00", u"every")}}, {DayFileName(kToday), {Rec("23:59", u"late")}}},
+         22, 0, {QStringLiteral("23:59"), S(u"late"), QStringLiteral("team\\a.wav"), kToday}},
+        {"nothing left today: tomorrow's first alarms, the weekday file's is earliest",
+         {{EverydayFileName(), {Rec("07:00", u"every")}}, {WeekFileName(0), {Rec("06:30", u"sunday")}},
+          {WeekFileName(6), {Rec("07:30", u"saturday")}}},
+         22, 0, {QStringLiteral("06:30"), S(u"sunday"), QStringLiteral("team\\a.wav"), kTomorrow}},
+        {"tomorrow's day file counts only its first record",
+         {{DayFileName(kTomorrow), {Rec("09:00", u"first"), Rec("05:00", u"unsorted")}}},
+         22, 0, {QStringLiteral("09:00"), S(u"first"), QStringLiteral("team\\a.wav"), kTomorrow}},
+        {"a candidate without a file gives way to tomorrow",
+         {{DayFileName(kToday), {Rec("09:00", u"no file", "")}}, {DayFileName(kTomorrow), {Rec("07:15", u"t")}}},
+         8, 0, {QStringLiteral("07:15"), S(u"t"), QStringLiteral("team\\a.wav"), kTomorrow}},
+        {"a blank first every-day record contributes nothing in either phase",
+         {{EverydayFileName(), {QString(), Rec("09:00", u"hidden")}}, {WeekFileName(0), {Rec("10:00", u"sun")}}},
+         8, 0, {QStringLiteral("10:00"), S(u"sun"), QStringLiteral("team\\a.wav"), kTomorrow}},
+        {"no schedule files at all",
+         {},
+         8, 0, {QStringLiteral("-"), S(u"タイトル"), QString(), QDate()}},
+    };
+    for (const Case& c : cases) {
+        TempProgramFolder dir;
+        dir.mkdir(kAlarmFolder);
+        for (const auto& [name, records] : c.files)
+            WriteAlarms(dir, name, records);
+        const NextAlarmSearch search = FindNextAlarm(dir.folder(), kAlarmFolder, At(kToday, c.hour, c.minute), S(u"タイトル"));
+        EXPECT_EQ(search.alarm, c.expected) << c.name << ": got " << search.alarm.time.toStdString() << ' '
+                                            << search.alarm.message.toStdString();
+        EXPECT_TRUE(search.problems.isEmpty()) << c.name;
+        EXPECT_TRUE(search.error.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(NextAlarmTest, TomorrowsAlarmIsDueTomorrowNotTonight) {
+    alarms(EverydayFileName(), {Rec("23:00", u"late show")});
+    Settings settings;
+    settings.Title = S(u"タイトル");
+    UpdateNextAlarm(m_dir.folder(), kAlarmFolder, At(kToday, 23, 30), settings);
+    EXPECT_EQ(settings.NextAlarmTime, QStringLiteral("23:00"));
+    EXPECT_EQ(settings.NextAlarmDate, kTomorrow);
+    EXPECT_FALSE(IsNextAlarmDue(settings, At(kToday, 23, 59, 57)));
+    EXPECT_FALSE(IsNextAlarmDue(settings, At(kTomorrow, 22, 59, 59)));
+    EXPECT_TRUE(IsNextAlarmDue(settings, At(kTomorrow, 23, 0, 2)));
+}
+
+TEST_F(NextAlarmTest, ShortClipEndingInItsOwnMinuteIsNotDueAgainToday) {
+    alarms(EverydayFileName(), {Rec("08:30", u"wake")});
+    Settings settings;
+    UpdateNextAlarm(m_dir.folder(), kAlarmFolder, At(kToday, 8, 0), settings);
+    ASSERT_EQ(settings.NextAlarmDate, kToday);
+    ASSERT_TRUE(IsNextAlarmDue(settings, At(kToday, 8, 30, 1)));
+
+    // The clip ended at 08:30:20 and the completion step looks for the next alarm.
+    UpdateNextAlarm(m_dir.folder(), kAlarmFolder, At(kToday, 8, 30, 20), settings);
+    EXPECT_EQ(settings.NextAlarmTime, QStringLiteral("08:30"));
+    EXPECT_EQ(settings.NextAlarmDate, kTomorrow);
+    EXPECT_FALSE(IsNextAlarmDue(settings, At(kToday, 8, 30, 40)));
+    EXPECT_TRUE(IsNextAlarmDue(settings, At(kTomorrow, 8, 30, 0)));
+}
+
+TEST_F(NextAlarmTest, AMissedMinuteIsStillDueLater) {
+    alarms(DayFileName(kToday), {Rec("09:00", u"meeting")});
+    Settings settings;
+    UpdateNextAlarm(m_dir.folder(), kAlarmFolder, At(kToday, 8, 0), settings);
+    EXPECT_FALSE(IsNextAlarmDue(settings, At(kToday, 8, 59, 59)));
+    EXPECT_TRUE(IsNextAlarmDue(settings, At(kToday, 11, 42))); // the computer slept through 09:00
+    Settings empty;
+    EXPECT_FALSE(IsNextAlarmDue(empty, At(kToday, 11, 42)));
+}
+
+TEST_F(NextAlarmTest, MalformedRecordsAreSkippedAndNamed) {
+    alarms(EverydayFileName(), {S(u"25:00@nbad hour@nteam\\a.wav"), S(u"no separators at all")});
+    alarms(DayFileName(kToday), {S(u"7:30@nshort@nteam\\a.wav"), S(u"09:00@nonly one separator"),
+                                 Rec("10:00", u"good")});
+    const NextAlarmSearch search = find(At(kToday, 8, 0));
+    EXPECT_EQ(search.alarm.time, QStringLiteral("10:00"));
+    ASSERT_EQ(search.problems.size(), 4) << search.problems.join(u'\n').toStdString();
+    EXPECT_TRUE(search.problems[0].contains(QStringLiteral("everyday.txt")));
+    EXPECT_TRUE(search.problems[0].contains(QStringLiteral("25:00@nbad hour")));
+    EXPECT_TRUE(search.problems[3].contains(DayFileName(kToday)));
+}
+
+TEST_F(NextAlarmTest, UnreadableFileIsReportedAndTheOthersStillCount) {
+    m_dir.mkdir(kAlarmFolder + EverydayFileName()); // a folder where the file should be
+    alarms(DayFileName(kToday), {Rec("10:00", u"good")});
+    const NextAlarmSearch search = find(At(kToday, 8, 0));
+    EXPECT_TRUE(search.error.contains(QStringLiteral("everyday.txt")));
+    EXPECT_EQ(search.alarm.time, QStringLiteral("10:00"));
+}
