@@ -1,0 +1,95 @@
+#include "calendar/core/catalogues.h"
+#include "calendar/core/schedule_files.h"
+
+#include "temp_program_folder.h"
+
+#include <gtest/gtest.h>
+
+using namespace pemika;
+using pemika::testing::TempProgramFolder;
+
+namespace {
+
+QString S(const char16_t* text) { return QString::fromUtf16(text); }
+const StartupPaths kShared{QStringLiteral("tvnk.ini"), QStringLiteral("alarm\\"), QStringLiteral("movie\\")};
+
+struct Loaded {
+    QString error;
+    Catalogues catalogues;
+    Settings settings;
+};
+
+Loaded Load(const TempProgramFolder& dir, const QString& keys, QDate today = QDate(2002, 1, 5)) {
+    dir.write(QStringLiteral("tvnk.ini"), QStringLiteral("[CONFIG]\r\n") + keys);
+    Loaded loaded;
+    loaded.error = LoadCatalogues(dir.folder(), kShared, today, loaded.catalogues, loaded.settings);
+    return loaded;
+}
+
+const QString kKao = QStringLiteral("Kao=a,b,c,d,e,f,g,h,i,j,k,l,\r\n");
+
+} // namespace
+
+TEST(Catalogues, ListsTakeEveryCommaEndedEntry) {
+    TempProgramFolder dir;
+    const Loaded l = Load(dir, kKao + QStringLiteral("Member=A,B\r\nMemberDir=x,,y,\r\nSyukujitu=\r\n"));
+    ASSERT_EQ(l.error, QString());
+    EXPECT_EQ(l.catalogues.MemberNames, (QStringList{QString(), S(u"A")}));
+    EXPECT_EQ(l.catalogues.MemberDirs, (QStringList{QString(), S(u"x"), QString(), S(u"y")}));
+    EXPECT_EQ(l.catalogues.MemberCount, 3);
+    EXPECT_EQ(l.catalogues.Holidays, QStringList{QString()});
+    EXPECT_EQ(l.catalogues.HolidayCount, -1);
+    // Look-ups past the end give the empty text.
+    EXPECT_EQ(l.catalogues.MemberName(2), QString());
+    EXPECT_EQ(l.catalogues.MemberName(-1), QString());
+    EXPECT_EQ(l.catalogues.FaceMark(12), QString());
+    EXPECT_EQ(l.catalogues.Holiday(5), QString());
+    EXPECT_EQ(l.catalogues.Message(3), QString());
+    EXPECT_EQ(l.catalogues.MemberPicture(0, 9), QString());
+    EXPECT_EQ(l.catalogues.MemberPictureCount(9), -1);
+
+    const Loaded h = Load(dir, kKao + QStringLiteral("Syukujitu=01/01,\r\n"));
+    EXPECT_EQ(h.catalogues.Holidays, QStringList{S(u"01/01")});
+    EXPECT_EQ(h.catalogues.HolidayCount, 0);
+}
+
+TEST(Catalogues, FaceMarksNeedTwelveEntries) {
+    TempProgramFolder dir;
+    const Loaded thirteen = Load(dir, QStringLiteral("Kao=a,b,c,d,e,f,g,h,i,j,k,(^_^),m,\r\n"));
+    ASSERT_EQ(thirteen.error, QString());
+    EXPECT_EQ(thirteen.catalogues.FaceMark(11), S(u"(^_^)"));
+    const Loaded eleven = Load(dir, QStringLiteral("Kao=a,b,c,d,e,f,g,h,i,j,k,\r\n"));
+    EXPECT_TRUE(eleven.error.contains(QStringLiteral("「Kao」"))) << eleven.error.toStdString();
+}
+
+TEST(Catalogues, MemberPicturesStopAtTheFirstGap) {
+    TempProgramFolder dir;
+    for (const char* name : {"team0.jpg", "team1.jpg", "team3.jpg"})
+        dir.write(QStringLiteral("movie\\team\\") + QString::fromLatin1(name), QStringLiteral("jpg"));
+    for (int p = 0; p < 5; ++p)
+        dir.write(QStringLiteral("movie\\band\\band%1.jpg").arg(p), QStringLiteral("jpg"));
+    const Loaded l = Load(dir, kKao + QStringLiteral("MemberDir=team,band,nobody,\r\n"));
+    ASSERT_EQ(l.error, QString());
+    EXPECT_EQ(l.catalogues.MemberPictureCount(0), 1);
+    EXPECT_EQ(l.catalogues.MemberPictureCount(1), 4);
+    EXPECT_EQ(l.catalogues.MemberPictureCount(2), -1);
+    EXPECT_EQ(l.catalogues.MemberPicture(1, 0), dir.path(QStringLiteral("movie\\team\\team1.jpg")));
+    EXPECT_EQ(l.catalogues.MemberPicture(2, 0), QString());
+    EXPECT_EQ(l.catalogues.MemberPicture(4, 1), dir.path(QStringLiteral("movie\\band\\band4.jpg")));
+}
+
+TEST(Catalogues, TodaysMessageAndTheMessageBarTexts) {
+    TempProgramFolder dir;
+    dir.writeRecords(QStringLiteral("alarm\\today.txt"), {kHeaderRecord.toString(), S(u"2002/01/05--おはよう")});
+    dir.write(QStringLiteral("message.txt"), QStringLiteral("hello, world\r\n\"  padded  \"\r\n"));
+    const Loaded today = Load(dir, kKao);
+    EXPECT_EQ(today.settings.TodayMessage, S(u"おはよう"));
+    EXPECT_EQ(today.catalogues.Messages, (QStringList{S(u"hello"), S(u"world"), S(u"padded")}));
+    EXPECT_EQ(today.catalogues.MessageCount, 3);
+
+    QFile::remove(dir.path(QStringLiteral("message.txt")));
+    const Loaded other = Load(dir, kKao, QDate(2002, 1, 6));
+    EXPECT_EQ(other.settings.TodayMessage, QString());
+    EXPECT_EQ(other.catalogues.Messages, QStringList{QString()});
+    EXPECT_EQ(other.catalogues.MessageCount, 0);
+}

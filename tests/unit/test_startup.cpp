@@ -1,0 +1,155 @@
+#include "calendar/core/startup.h"
+#include "foundation/profile_file.h"
+
+#include "temp_program_folder.h"
+
+#include <gtest/gtest.h>
+
+using namespace pemika;
+using pemika::testing::TempProgramFolder;
+
+namespace {
+
+QString S(const char16_t* text) { return QString::fromUtf16(text); }
+
+const char16_t* const kKao12 = u"Kao=a,b,c,d,e,f,g,h,i,j,k,l,\r\n";
+
+class StartupTest : public ::testing::Test {
+protected:
+    StartupTest() { m_dir.mkdir(QStringLiteral("alarm")); }
+    void settings(const QString& body, const QString& name = QStringLiteral("tvnk.ini")) const {
+        m_dir.write(name, QStringLiteral("[CONFIG]\r\n") + body);
+    }
+    StartupPaths shared() const { return ChooseUserFiles(QString()); }
+    TempProgramFolder m_dir;
+};
+
+} // namespace
+
+TEST_F(StartupTest, UserFilesFollowTheUserName) {
+    EXPECT_EQ(ChooseUserFiles(QString()),
+              (StartupPaths{QStringLiteral("tvnk.ini"), QStringLiteral("alarm\\"), QStringLiteral("movie\\")}));
+    EXPECT_EQ(ChooseUserFiles(QStringLiteral("  ")).SettingsFileName, QStringLiteral("tvnk.ini"));
+    EXPECT_EQ(ChooseUserFiles(QStringLiteral(" user1 ")),
+              (StartupPaths{QStringLiteral("user1_tvnk.ini"), QStringLiteral("alarm\\user1\\"), QStringLiteral("movie\\")}));
+}
+
+TEST_F(StartupTest, FirstStartCopiesTheTemplateAndMakesTheAlarmFolder) {
+    settings(QStringLiteral("Title=shared\r\n"));
+    const Result<StartupPaths> first = PrepareUserFiles(m_dir.folder(), QStringLiteral(" user1 "));
+    ASSERT_TRUE(first.ok()) << first.error.toStdString();
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("user1_tvnk.ini")), m_dir.readBytes(QStringLiteral("tvnk.ini")));
+    EXPECT_TRUE(QFileInfo(m_dir.path(QStringLiteral("alarm\\user1\\"))).isDir());
+
+    // A second start copies nothing over the user's own file.
+    WriteIni(QStringLiteral("CONFIG"), QStringLiteral("Title"), QStringLiteral("mine"), m_dir.path(QStringLiteral("user1_tvnk.ini")));
+    ASSERT_TRUE(PrepareUserFiles(m_dir.folder(), QStringLiteral("user1")).ok());
+    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("Title"), m_dir.path(QStringLiteral("user1_tvnk.ini"))),
+              QStringLiteral("mine"));
+
+    // A missing alarm folder is made again on a later start, too.
+    QDir(m_dir.path(QStringLiteral("alarm\\user1\\"))).removeRecursively();
+    ASSERT_TRUE(PrepareUserFiles(m_dir.folder(), QStringLiteral("user1")).ok());
+    EXPECT_TRUE(QFileInfo(m_dir.path(QStringLiteral("alarm\\user1\\"))).isDir());
+}
+
+TEST_F(StartupTest, NoUserNameUsesTheSharedFilesAndMakesNothing) {
+    const Result<StartupPaths> paths = PrepareUserFiles(m_dir.folder(), QString());
+    ASSERT_TRUE(paths.ok());
+    EXPECT_EQ(paths.value, shared());
+    EXPECT_EQ(QDir(m_dir.folder().root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("alarm")});
+}
+
+TEST_F(StartupTest, FirstStartFailuresNameWhatIsMissing) {
+    const Result<StartupPaths> noTemplate = PrepareUserFiles(m_dir.folder(), QStringLiteral("user1"));
+    EXPECT_FALSE(noTemplate.ok());
+    EXPECT_TRUE(noTemplate.error.contains(QStringLiteral("tvnk.ini")));
+
+    settings(QString());
+    QDir(m_dir.path(QStringLiteral("alarm"))).removeRecursively();
+    const Result<StartupPaths> noAlarm = PrepareUserFiles(m_dir.folder(), QStringLiteral("user1"));
+    EXPECT_FALSE(noAlarm.ok());
+    EXPECT_TRUE(noAlarm.error.contains(QStringLiteral("alarm/user1/"))) << noAlarm.error.toStdString();
+    EXPECT_TRUE(m_dir.exists(QStringLiteral("user1_tvnk.ini"))); // nothing is rolled back
+}
+
+TEST_F(StartupTest, SettingsRecordTakesEveryKeyWithItsConversion) {
+    settings(QStringLiteral("MrqColor=3\r\nTitle= 予定 \r\nLogoSV=1\r\nOkiniiri=2\r\nKeiMes1=a@crlfb\r\nKeiMes5=five\r\n"
+                            "RTime=30\r\nRandomSV=1\r\nRedSV=1\r\nViewer=viewer.jpg\r\nWPSE2= summer.jpg \r\n"
+                            "Wp12=dec.jpg\r\nSc1FontColorSE1=255,128,064\r\nSc1FontColorSE2=255\r\n"
+                            "Sc1FontColorSE3=999,-01,abc\r\nCalBackColor2=010;020;030\r\nOnly=2.5\r\n"));
+    Settings s;
+    ASSERT_EQ(LoadSettings(m_dir.folder(), shared(), s), QString());
+    EXPECT_EQ(s.MrqColor, 3);
+    EXPECT_EQ(s.Title, S(u"予定"));
+    EXPECT_EQ(s.LogoSV, 1);
+    EXPECT_EQ(s.Okiniiri, 2);
+    EXPECT_EQ(s.KeiMes[0], S(u"a@crlfb"));
+    EXPECT_EQ(s.KeiMes[4], S(u"five"));
+    EXPECT_EQ(s.RTime, 30);
+    EXPECT_EQ(s.RandomSV, 1);
+    EXPECT_EQ(s.RedSV, 1);
+    EXPECT_EQ(s.ViewerPicture, m_dir.path(QStringLiteral("graphic\\system\\viewer.jpg")));
+    EXPECT_EQ(s.WPSE[1], S(u"summer.jpg"));
+    EXPECT_EQ(s.Wp[11], S(u"dec.jpg"));
+    EXPECT_EQ(s.FontColors[0], (Rgb{255, 128, 64}));
+    EXPECT_EQ(s.FontColors[1], (Rgb{255, 0, 0}));
+    EXPECT_EQ(s.FontColors[2], (Rgb{255, 0, 0})); // above 255 counts 255; a negative part 0
+    EXPECT_EQ(s.FontColors[3], (Rgb{0, 0, 0}));
+    EXPECT_EQ(s.CalBackColors[1], (Rgb{10, 20, 30})); // what stands between the parts is ignored
+    EXPECT_EQ(s.Only, 2);                             // halves to even
+}
+
+TEST_F(StartupTest, MesBoardGraphicDefaultIsWrittenOnlyWhenMissing) {
+    settings(QStringLiteral("Title=x\r\n"));
+    Settings s;
+    ASSERT_EQ(LoadSettings(m_dir.folder(), shared(), s), QString());
+    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("MesBoardGraphic"), m_dir.path(QStringLiteral("tvnk.ini"))),
+              QStringLiteral("mesboard.bmp"));
+    settings(QStringLiteral("MesBoardGraphic=mine.bmp\r\n"));
+    ASSERT_EQ(LoadSettings(m_dir.folder(), shared(), s), QString());
+    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("MesBoardGraphic"), m_dir.path(QStringLiteral("tvnk.ini"))),
+              QStringLiteral("mine.bmp"));
+}
+
+TEST_F(StartupTest, ANumberOutside16BitsIsAFailureNamingTheKey) {
+    for (const char16_t* line : {u"RTime=40000\r\n", u"MrqColor=-32769\r\n", u"Only=1e9\r\n"}) {
+        settings(S(line));
+        Settings s;
+        const QString error = LoadSettings(m_dir.folder(), shared(), s);
+        const QString key = S(line).section(u'=', 0, 0);
+        EXPECT_TRUE(error.contains(u'「' + key + u'」')) << error.toStdString();
+    }
+}
+
+TEST_F(StartupTest, SplashOnlyWhenSplashSvIsOne) {
+    settings(QStringLiteral("SplashSV=1\r\nSplash= splash.jpg \r\n"));
+    EXPECT_EQ(SplashPicture(m_dir.folder(), shared()), m_dir.path(QStringLiteral("graphic\\system\\splash.jpg")));
+    for (const char16_t* value : {u"SplashSV=0\r\n", u"SplashSV=\r\n", u""}) {
+        settings(S(value));
+        EXPECT_EQ(SplashPicture(m_dir.folder(), shared()), std::nullopt);
+    }
+}
+
+TEST_F(StartupTest, CoreFallsBackToTheTitleAndReportsMalformedAlarmsOnce) {
+    settings(QStringLiteral("Title=いつもの\r\n") + S(kKao12));
+    m_dir.writeRecords(QStringLiteral("alarm\\everyday.txt"),
+                       {QStringLiteral(";header"), QStringLiteral("9:99@nbroken@nx.wav"), QStringLiteral("23:59@nok@nteam\\a.wav")});
+    FakeClock clock(QDateTime(QDate(2002, 1, 5), QTime(8, 0)));
+    const Result<CalendarCore> core = LoadCalendarCore(m_dir.folder(), shared(), clock);
+    ASSERT_TRUE(core.ok()) << core.error.toStdString();
+    EXPECT_EQ(core.value.settings.TodayMessage, S(u"いつもの"));
+    EXPECT_EQ(core.value.settings.NextAlarmTime, QStringLiteral("23:59"));
+    EXPECT_EQ(core.value.settings.Today, clock.now());
+    EXPECT_EQ(core.value.settings.ShownDate, clock.now());
+    ASSERT_EQ(core.value.problems.size(), 1);
+    EXPECT_TRUE(core.value.problems[0].contains(QStringLiteral("9:99@nbroken@nx.wav")));
+}
+
+TEST_F(StartupTest, CoreFailsWithoutTwelveFaceMarks) {
+    settings(QStringLiteral("Title=x\r\n"));
+    FakeClock clock(QDateTime(QDate(2002, 1, 5), QTime(8, 0)));
+    const Result<CalendarCore> core = LoadCalendarCore(m_dir.folder(), shared(), clock);
+    EXPECT_FALSE(core.ok());
+    EXPECT_TRUE(core.error.contains(QStringLiteral("「Kao」")));
+}
