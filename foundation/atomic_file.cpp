@@ -8,11 +8,13 @@ namespace pemika {
 
 Result<QByteArray> ReadFileBytes(const QString& path) {
     QFile file(path);
-    if (!file.exists())
-        return Result<QByteArray>::success({});
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Asked after the failure, so a file removed meanwhile still counts as missing.
+        if (!QFileInfo::exists(path))
+            return Result<QByteArray>::success({});
         return Result<QByteArray>::failure(
             QStringLiteral("ファイル「%1」を読めません: %2").arg(path, file.errorString()));
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Result<QByteArray>::failure(

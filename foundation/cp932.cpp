@@ -57,7 +57,8 @@ struct DecodeTable {
                 continue;
             }
             const char in = static_cast<char>(b);
-            const int n = IsCp932LeadByte(static_cast<unsigned char>(b)) ? -1 : toUtf16.convert(&in, 1, out, 8);
+            const int n =
+                IsCp932LeadByte(static_cast<unsigned char>(b)) ? -1 : toUtf16.convert(&in, 1, out, 8);
             single[b] = n < 0 ? kReplacement : DecodeUtf16Le(out, n);
         }
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {

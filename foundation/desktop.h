@@ -13,7 +13,13 @@ public:
     enum class MessageType { Ok = 0, OkCancel = 1 };
     enum class Answer { Ok = 1, Cancel = 2 };
     // The frame animation's modes: the direction of the zooming frame.
-    enum class Animation { OpenFromCorner = 0, CloseToCorner = 1, OpenInsideOut = 2, OpenFromLeft = 3, CloseToLeft = 4 };
+    enum class Animation {
+        OpenFromCorner = 0,
+        CloseToCorner = 1,
+        OpenInsideOut = 2,
+        OpenFromLeft = 3,
+        CloseToLeft = 4
+    };
 
     virtual ~Desktop() = default;
 

@@ -67,7 +67,9 @@ QList<Line> ParseLines(const QByteArray& bytes) {
     return lines;
 }
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // Index range [begin, end) of the first section named `section`'s lines after its header;
 // begin is -1 when there is no such section.
@@ -95,7 +97,8 @@ QString ReadIni(const QString& section, const QString& key, const QString& file)
         if (lines[i].kind != Line::Kind::Key || !SameName(lines[i].name, key))
             continue;
         const QString& value = lines[i].value;
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front())
             return value.sliced(1, value.size() - 2);
         return value;
     }

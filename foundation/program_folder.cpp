@@ -8,7 +8,9 @@ ProgramFolder::ProgramFolder(QString root) : m_root(std::move(root)) {
         m_root += u'/';
 }
 
-QString ProgramFolder::path(QStringView stored) const { return m_root + StoredToNative(stored); }
+QString ProgramFolder::path(QStringView stored) const {
+    return m_root + StoredToNative(stored);
+}
 
 QString StoredToNative(QStringView stored) {
     QString native = stored.toString();

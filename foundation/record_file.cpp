@@ -3,13 +3,19 @@
 #include "atomic_file.h"
 #include "cp932.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cstring>
 
 namespace pemika {
 namespace {
 
-// Calls `onRecord(begin, length)` for every record of `bytes`.
-template <typename OnRecord> void ScanRecords(QByteArrayView bytes, OnRecord&& onRecord) {
+// Calls `onRecord(begin, length)` for every record of `bytes` and returns how many bytes it
+// consumed. Unless `final`, `bytes` is a piece of a longer file: a record is taken only when its
+// delimiter, and what the delimiter may take along, lies inside the piece; the rest waits for
+// the next piece.
+template <typename OnRecord> qsizetype ScanRecords(QByteArrayView bytes, bool final, OnRecord&& onRecord) {
     const char* const data = bytes.data();
     const qsizetype n = bytes.size();
     auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
@@ -34,57 +40,103 @@ template <typename OnRecord> void ScanRecords(QByteArrayView bytes, OnRecord&& o
         }
         return skipLineEnd(i);
     };
+    auto findDelimiter = [&](qsizetype i) {
+        while (i < n && data[i] != ',' && !isLineEnd(data[i]))
+            ++i;
+        return i;
+    };
+    // The delimiter at `at` takes at most three bytes (",", CR, LF).
+    auto complete = [&](qsizetype at) { return final || at + 3 <= n; };
 
     qsizetype i = 0;
     while (i < n) {
+        const qsizetype recordStart = i;
         while (i < n && data[i] == ' ')
             ++i;
         if (i < n && data[i] == '"') {
             const qsizetype begin = i + 1;
             const void* close = std::memchr(data + begin, '"', static_cast<size_t>(n - begin));
             if (!close) {
+                if (!final)
+                    return recordStart;
                 onRecord(data + begin, n - begin);
-                return;
+                return n;
             }
             const qsizetype end = static_cast<const char*>(close) - data;
+            i = findDelimiter(end + 1);
+            if (!complete(i))
+                return recordStart;
             onRecord(data + begin, end - begin);
-            i = end + 1;
-            while (i < n && data[i] != ',' && !isLineEnd(data[i]))
-                ++i;
         } else {
             const qsizetype begin = i;
-            while (i < n && data[i] != ',' && !isLineEnd(data[i]))
-                ++i;
+            i = findDelimiter(i);
+            if (!complete(i))
+                return recordStart;
             onRecord(data + begin, i - begin);
         }
         i = skipDelimiter(i);
     }
+    return n;
 }
 
 } // namespace
 
 QList<QByteArray> SplitRecords(QByteArrayView bytes) {
     QList<QByteArray> records;
-    ScanRecords(bytes, [&](const char* begin, qsizetype length) { records.append(QByteArray(begin, length)); });
+    ScanRecords(bytes, true,
+                [&](const char* begin, qsizetype length) { records.append(QByteArray(begin, length)); });
     return records;
 }
 
 QStringList ParseRecords(QByteArrayView bytes) {
     QStringList records;
-    ScanRecords(bytes, [&](const char* begin, qsizetype length) {
+    ScanRecords(bytes, true, [&](const char* begin, qsizetype length) {
         records.append(FromCp932(QByteArrayView(begin, length)));
     });
     return records;
 }
 
-Result<QStringList> ReadRecordFile(const QString& path) {
-    Result<QByteArray> bytes = ReadFileBytes(path);
-    if (!bytes.ok())
-        return Result<QStringList>::failure(bytes.error);
-    return Result<QStringList>::success(ParseRecords(bytes.value));
+Result<QStringList> ReadRecords(QIODevice& device, const QString& name, qsizetype piece) {
+    // Read in pieces through one buffer: a large file is never held twice, and the buffer's
+    // pages are reused instead of faulted in afresh.
+    QStringList records;
+    QByteArray buffer;
+    buffer.reserve(piece * 2);
+    auto onRecord = [&](const char* begin, qsizetype length) {
+        records.append(FromCp932(QByteArrayView(begin, length)));
+    };
+    for (;;) {
+        const qsizetype kept = buffer.size();
+        buffer.resize(kept + piece);
+        const qint64 n = device.read(buffer.data() + kept, piece);
+        if (n < 0)
+            return Result<QStringList>::failure(
+                QStringLiteral("ファイル「%1」を読めません: %2").arg(name, device.errorString()));
+        buffer.resize(kept + n);
+        const bool final = n == 0;
+        const qsizetype consumed = ScanRecords(buffer, final, onRecord);
+        if (final)
+            break;
+        buffer.remove(0, consumed);
+    }
+    return Result<QStringList>::success(std::move(records));
 }
 
-bool IsCommentRecord(QStringView record) { return record.startsWith(u';'); }
+Result<QStringList> ReadRecordFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Asked after the failure, so a file removed meanwhile still counts as missing.
+        if (!QFileInfo::exists(path))
+            return Result<QStringList>::success({});
+        return Result<QStringList>::failure(
+            QStringLiteral("ファイル「%1」を読めません: %2").arg(path, file.errorString()));
+    }
+    return ReadRecords(file, path);
+}
+
+bool IsCommentRecord(QStringView record) {
+    return record.startsWith(u';');
+}
 
 Result<QByteArray> FormatRecords(const QStringList& records) {
     QByteArray out;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ namespace pemika {
 QList<QByteArray> SplitRecords(QByteArrayView bytes);
 // The records of CP932 bytes, as text.
 QStringList ParseRecords(QByteArrayView bytes);
+// The records of a device read to its end, in pieces of `piece` bytes; `name` names it in the
+// error.
+Result<QStringList> ReadRecords(QIODevice& device, const QString& name, qsizetype piece = 256 * 1024);
 // The records of a file; a missing file holds none. `path` is a filesystem path.
 Result<QStringList> ReadRecordFile(const QString& path);
 

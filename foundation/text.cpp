@@ -18,7 +18,9 @@
 namespace pemika {
 namespace {
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // Byte offset of the first character that starts at or after `offset`.
 qsizetype BoundaryAtOrAfter(QByteArrayView bytes, qsizetype offset) {
@@ -95,14 +97,21 @@ double ToNumber(QStringView text) {
     return std::nearbyint(value * 10000.0) / 10000.0;
 }
 
-bool ToInt16(double value, qint16* out) { return ToInteger(value, out); }
-bool ToInt32(double value, qint32* out) { return ToInteger(value, out); }
+bool ToInt16(double value, qint16* out) {
+    return ToInteger(value, out);
+}
+bool ToInt32(double value, qint32* out) {
+    return ToInteger(value, out);
+}
 
-qsizetype ByteLength(QStringView text) { return ToCp932(text).size(); }
+qsizetype ByteLength(QStringView text) {
+    return ToCp932(text).size();
+}
 
 QString LeftBytes(QStringView text, qsizetype count) {
     const QByteArray bytes = ToCp932(text);
-    return FromCp932(QByteArrayView(bytes).first(Cp932CharBoundaryBefore(bytes, std::max<qsizetype>(count, 0))));
+    return FromCp932(
+        QByteArrayView(bytes).first(Cp932CharBoundaryBefore(bytes, std::max<qsizetype>(count, 0))));
 }
 
 QString RightBytes(QStringView text, qsizetype count) {
@@ -137,12 +146,15 @@ qsizetype FindBytes(QStringView text, QStringView find) {
     return 0;
 }
 
-QString ToUpper(QStringView text) { return text.toString().toUpper(); }
+QString ToUpper(QStringView text) {
+    return text.toString().toUpper();
+}
 
 QString ToWide(QStringView text) {
     // U+FF61..U+FF9F in order, as their wide forms.
-    static const char16_t kKana[] = u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテト"
-                                    u"ナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+    static const char16_t kKana[] =
+        u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテト"
+        u"ナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -154,7 +166,8 @@ QString ToWide(QStringView text) {
         } else if (c >= 0xFF61 && c <= 0xFF9F) {
             char16_t wide = kKana[c - 0xFF61];
             const char16_t next = i + 1 < text.size() ? text[i + 1].unicode() : 0;
-            const bool voiced = next == 0xFF9E && ((wide >= u'カ' && wide <= u'ト') || (wide >= u'ハ' && wide <= u'ホ'));
+            const bool voiced =
+                next == 0xFF9E && ((wide >= u'カ' && wide <= u'ト') || (wide >= u'ハ' && wide <= u'ホ'));
             const bool semiVoiced = next == 0xFF9F && wide >= u'ハ' && wide <= u'ホ';
             if (next == 0xFF9E && wide == u'ウ') {
                 wide = u'ヴ';

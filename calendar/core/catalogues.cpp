@@ -14,14 +14,16 @@ QString Catalogues::FaceMark(int index) const {
     return index >= 0 && index < static_cast<int>(FaceMarks.size()) ? FaceMarks[index] : QString();
 }
 
-QString Catalogues::MemberPicture(int p, int m) const { return MemberPictures.value(m).value(p); }
+QString Catalogues::MemberPicture(int p, int m) const {
+    return MemberPictures.value(m).value(p);
+}
 
 int Catalogues::MemberPictureCount(int m) const {
     return m >= 0 && m < MemberPictures.size() ? static_cast<int>(MemberPictures[m].size()) - 1 : -1;
 }
 
-QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, QDate today, Catalogues& catalogues,
-                       Settings& settings) {
+QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, QDate today,
+                       Catalogues& catalogues, Settings& settings) {
     const QString settingsFile = folder.path(paths.SettingsFileName);
     auto readList = [&](const char16_t* key) {
         return SplitSettingsList(ReadIni(QStringLiteral("CONFIG"), QString::fromUtf16(key), settingsFile));
@@ -38,7 +40,8 @@ QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, Q
 
     const QStringList faceMarks = readList(u"Kao");
     if (faceMarks.size() < 12)
-        return QStringLiteral("設定ファイル「%1」のキー「Kao」には顔マークが12個必要です (%2個しかありません)")
+        return QStringLiteral(
+                   "設定ファイル「%1」のキー「Kao」には顔マークが12個必要です (%2個しかありません)")
             .arg(settingsFile)
             .arg(faceMarks.size());
     for (int j = 0; j < 12; ++j)
@@ -51,8 +54,7 @@ QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, Q
         QStringList pictures;
         if (!dir.isEmpty()) {
             for (int p = 0;; ++p) {
-                const QString picture =
-                    folder.path(QStringLiteral("movie\\%1\\%1%2.jpg").arg(dir).arg(p));
+                const QString picture = folder.path(QStringLiteral("movie\\%1\\%1%2.jpg").arg(dir).arg(p));
                 if (!QFileInfo::exists(picture))
                     break;
                 pictures.append(picture);

@@ -38,7 +38,7 @@ struct Catalogues {
 // Fills the catalogues from the settings file, the member folders, "today.txt" of the alarm
 // folder (today's message goes to settings.TodayMessage) and "message.txt". Returns the
 // description of a failure: "Kao" with fewer than twelve entries, an unreadable file.
-QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, QDate today, Catalogues& catalogues,
-                       Settings& settings);
+QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, QDate today,
+                       Catalogues& catalogues, Settings& settings);
 
 } // namespace pemika

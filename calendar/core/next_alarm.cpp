@@ -10,8 +10,8 @@ namespace pemika {
 namespace {
 
 int MinuteOfDay(QStringView hhmm) {
-    return ((hhmm[0].unicode() - u'0') * 10 + (hhmm[1].unicode() - u'0')) * 60 + (hhmm[3].unicode() - u'0') * 10 +
-           (hhmm[4].unicode() - u'0');
+    return ((hhmm[0].unicode() - u'0') * 10 + (hhmm[1].unicode() - u'0')) * 60 +
+           (hhmm[3].unicode() - u'0') * 10 + (hhmm[4].unicode() - u'0');
 }
 
 // One schedule file's records, read once, and what it knows about them.
@@ -93,7 +93,8 @@ NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmF
     earlierToday(ScheduleFile::Read(folder, alarmFolder, WeekFileName(WeekdayIndex(today)), search));
 
     if (candidate && !IsBlank(candidate->alarm.file)) {
-        search.alarm = NextAlarm{candidate->alarm.time, candidate->alarm.message, candidate->alarm.file, today};
+        search.alarm =
+            NextAlarm{candidate->alarm.time, candidate->alarm.message, candidate->alarm.file, today};
         search.problems.removeDuplicates();
         return search;
     }
@@ -115,7 +116,8 @@ NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmF
     firstOfTomorrow(ScheduleFile::Read(folder, alarmFolder, WeekFileName(WeekdayIndex(tomorrow)), search));
 
     if (candidate)
-        search.alarm = NextAlarm{candidate->alarm.time, candidate->alarm.message, candidate->alarm.file, tomorrow};
+        search.alarm =
+            NextAlarm{candidate->alarm.time, candidate->alarm.message, candidate->alarm.file, tomorrow};
     else
         search.alarm = NextAlarm{QStringLiteral("-"), title, QString(), QDate()};
     search.problems.removeDuplicates(); // the every-day file is walked twice

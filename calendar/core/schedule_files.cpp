@@ -8,21 +8,39 @@
 namespace pemika {
 namespace {
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 constexpr QStringView kWeekLabels[7] = {u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT"};
 
 } // namespace
 
-QString DateText(QDate date) { return date.toString(QStringLiteral("yyyy/MM/dd")); }
-QString DateStamp(QDate date) { return date.toString(QStringLiteral("yyyyMMdd")); }
-int WeekdayIndex(QDate date) { return date.dayOfWeek() % 7; }
+QString DateText(QDate date) {
+    return date.toString(QStringLiteral("yyyy/MM/dd"));
+}
+QString DateStamp(QDate date) {
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
+int WeekdayIndex(QDate date) {
+    return date.dayOfWeek() % 7;
+}
 
-QString DayFileName(QDate date) { return QStringLiteral("sc_%1.txt").arg(DateStamp(date)); }
-QString EverydayFileName() { return QStringLiteral("everyday.txt"); }
-QString WeekFileName(int weekday) { return QStringLiteral("week%1.txt").arg(weekday); }
-QString TodayFileName() { return QStringLiteral("today.txt"); }
-QString AdMessageFileName(QDate date) { return QStringLiteral("AdMessage_%1.txt").arg(DateStamp(date)); }
+QString DayFileName(QDate date) {
+    return QStringLiteral("sc_%1.txt").arg(DateStamp(date));
+}
+QString EverydayFileName() {
+    return QStringLiteral("everyday.txt");
+}
+QString WeekFileName(int weekday) {
+    return QStringLiteral("week%1.txt").arg(weekday);
+}
+QString TodayFileName() {
+    return QStringLiteral("today.txt");
+}
+QString AdMessageFileName(QDate date) {
+    return QStringLiteral("AdMessage_%1.txt").arg(DateStamp(date));
+}
 
 bool IsAlarmTime(QStringView text) {
     if (text.size() != 5 || text[2] != u':')
@@ -36,7 +54,9 @@ bool IsAlarmTime(QStringView text) {
     return hour <= 23 && minute <= 59;
 }
 
-QString AlarmRecord::text() const { return time + QStringLiteral("@n") + message + QStringLiteral("@n") + file; }
+QString AlarmRecord::text() const {
+    return time + QStringLiteral("@n") + message + QStringLiteral("@n") + file;
+}
 
 std::optional<AlarmRecord> ParseAlarmRecord(QStringView record) {
     // The separators are ASCII and never the second byte of a CP932 character, so searching the
@@ -50,7 +70,8 @@ std::optional<AlarmRecord> ParseAlarmRecord(QStringView record) {
     const qsizetype second = rest.indexOf(u"@n");
     if (second < 0)
         return std::nullopt;
-    return AlarmRecord{record.first(5).toString(), rest.first(second).toString(), rest.sliced(second + 2).toString()};
+    return AlarmRecord{record.first(5).toString(), rest.first(second).toString(),
+                       rest.sliced(second + 2).toString()};
 }
 
 QString WriteDayFile(const QString& path, int faceMark, const QStringList& alarmRecords) {

@@ -61,8 +61,8 @@ QString WriteTodayMessage(const QString& path, QDate date, const QString& messag
 
 // The extended message file of a date: three records.
 struct AdMessage {
-    QString message;           // may hold CR LF
-    QString firstAlarm;        // member folder "\" file, or "\Nothing"
+    QString message;    // may hold CR LF
+    QString firstAlarm; // member folder "\" file, or "\Nothing"
     QString firstAlarmMessage;
     bool operator==(const AdMessage&) const = default;
 };

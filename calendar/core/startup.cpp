@@ -55,7 +55,9 @@ private:
     QString m_error;
 };
 
-QString Key(const char16_t* name, int number) { return QString::fromUtf16(name) + QString::number(number); }
+QString Key(const char16_t* name, int number) {
+    return QString::fromUtf16(name) + QString::number(number);
+}
 
 } // namespace
 
@@ -63,7 +65,8 @@ StartupPaths ChooseUserFiles(const QString& userName) {
     if (IsBlank(userName))
         return StartupPaths{QStringLiteral("tvnk.ini"), QStringLiteral("alarm\\"), QStringLiteral("movie\\")};
     const QString user = TrimSpaces(userName);
-    return StartupPaths{user + QStringLiteral("_tvnk.ini"), QStringLiteral("alarm\\%1\\").arg(user), QStringLiteral("movie\\")};
+    return StartupPaths{user + QStringLiteral("_tvnk.ini"), QStringLiteral("alarm\\%1\\").arg(user),
+                        QStringLiteral("movie\\")};
 }
 
 Result<StartupPaths> PrepareUserFiles(const ProgramFolder& folder, const QString& userName) {
@@ -76,11 +79,13 @@ Result<StartupPaths> PrepareUserFiles(const ProgramFolder& folder, const QString
         const QString shared = folder.path(u"tvnk.ini");
         if (!QFileInfo::exists(shared))
             return Result<StartupPaths>::failure(
-                QStringLiteral("共有の設定ファイル「%1」が見つからないため、「%2」を作れません").arg(shared, settingsFile));
+                QStringLiteral("共有の設定ファイル「%1」が見つからないため、「%2」を作れません")
+                    .arg(shared, settingsFile));
         QFile source(shared);
         if (!source.copy(settingsFile))
             return Result<StartupPaths>::failure(
-                QStringLiteral("設定ファイル「%1」を「%2」から作れません: %3").arg(settingsFile, shared, source.errorString()));
+                QStringLiteral("設定ファイル「%1」を「%2」から作れません: %3")
+                    .arg(settingsFile, shared, source.errorString()));
     }
 
     // One level only: "alarm\" comes with the program folder.
@@ -89,7 +94,8 @@ Result<StartupPaths> PrepareUserFiles(const ProgramFolder& folder, const QString
         const QString parent = folder.path(u"alarm\\");
         if (!QFileInfo(parent).isDir() || !QDir().mkdir(alarmFolder))
             return Result<StartupPaths>::failure(
-                QStringLiteral("アラームフォルダ「%1」を作れません (「%2」が必要です)").arg(alarmFolder, parent));
+                QStringLiteral("アラームフォルダ「%1」を作れません (「%2」が必要です)")
+                    .arg(alarmFolder, parent));
     }
     return Result<StartupPaths>::success(paths);
 }
@@ -105,7 +111,8 @@ QString LoadSettings(const ProgramFolder& folder, const StartupPaths& paths, Set
     KeyReader keys(folder.path(paths.SettingsFileName));
     s.MrqColor = keys.int16(QStringLiteral("MrqColor"));
     if (IsBlank(keys.text(QStringLiteral("MesBoardGraphic")))) {
-        const QString error = WriteIni(kSection, QStringLiteral("MesBoardGraphic"), QStringLiteral("mesboard.bmp"), keys.file());
+        const QString error = WriteIni(kSection, QStringLiteral("MesBoardGraphic"),
+                                       QStringLiteral("mesboard.bmp"), keys.file());
         if (!error.isEmpty())
             keys.fail(error);
     }
@@ -130,7 +137,8 @@ QString LoadSettings(const ProgramFolder& folder, const StartupPaths& paths, Set
     return keys.error();
 }
 
-Result<CalendarCore> LoadCalendarCore(const ProgramFolder& folder, const StartupPaths& paths, const Clock& clock) {
+Result<CalendarCore> LoadCalendarCore(const ProgramFolder& folder, const StartupPaths& paths,
+                                      const Clock& clock) {
     CalendarCore core;
     core.paths = paths;
 
@@ -140,7 +148,8 @@ Result<CalendarCore> LoadCalendarCore(const ProgramFolder& folder, const Startup
     core.RandomPlayList = std::move(randomPlay.value);
 
     const QDateTime now = clock.now();
-    if (QString error = LoadCatalogues(folder, paths, now.date(), core.catalogues, core.settings); !error.isEmpty())
+    if (QString error = LoadCatalogues(folder, paths, now.date(), core.catalogues, core.settings);
+        !error.isEmpty())
         return Result<CalendarCore>::failure(error);
 
     core.settings.Today = now;

@@ -43,6 +43,7 @@ struct CalendarCore {
 // The random play list, the catalogues, the settings record with today's message (the title
 // when there is none) and the next alarm. A failure comes back as its description; nothing
 // here ends the process.
-Result<CalendarCore> LoadCalendarCore(const ProgramFolder& folder, const StartupPaths& paths, const Clock& clock);
+Result<CalendarCore> LoadCalendarCore(const ProgramFolder& folder, const StartupPaths& paths,
+                                      const Clock& clock);
 
 } // namespace pemika

@@ -14,8 +14,12 @@
 
 // Lets GoogleTest print Qt texts in failure messages.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& bytes, std::ostream* out) { *out << '"' << bytes.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
+    *out << '"' << bytes.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace pemika::testing {
@@ -32,7 +36,9 @@ public:
     void mkdir(const QString& stored) const { QDir().mkpath(path(stored)); }
 
     // Writes `text` as CP932 bytes, making the folders on the way.
-    void write(const QString& stored, const QString& text) const { writeBytes(stored, pemika::ToCp932(text)); }
+    void write(const QString& stored, const QString& text) const {
+        writeBytes(stored, pemika::ToCp932(text));
+    }
     void writeBytes(const QString& stored, const QByteArray& bytes) const {
         const QString file = path(stored);
         QDir().mkpath(QFileInfo(file).absolutePath());

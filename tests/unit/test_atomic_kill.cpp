@@ -51,7 +51,8 @@ bool KillHalfWay(const QString& target, int megabytes) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
             return false; // finished before it could be caught
-        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QString& fd :
+             QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             struct stat info {};
             const QByteArray link = (fds + u'/' + fd).toLocal8Bit();
             if (stat(link.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 1024 * 1024)

@@ -10,7 +10,9 @@ using pemika::testing::TempProgramFolder;
 
 namespace {
 
-QString S(const char16_t* text) { return QString::fromUtf16(text); }
+QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 const StartupPaths kShared{QStringLiteral("tvnk.ini"), QStringLiteral("alarm\\"), QStringLiteral("movie\\")};
 
 struct Loaded {
@@ -80,7 +82,8 @@ TEST(Catalogues, MemberPicturesStopAtTheFirstGap) {
 
 TEST(Catalogues, TodaysMessageAndTheMessageBarTexts) {
     TempProgramFolder dir;
-    dir.writeRecords(QStringLiteral("alarm\\today.txt"), {kHeaderRecord.toString(), S(u"2002/01/05--おはよう")});
+    dir.writeRecords(QStringLiteral("alarm\\today.txt"),
+                     {kHeaderRecord.toString(), S(u"2002/01/05--おはよう")});
     dir.write(QStringLiteral("message.txt"), QStringLiteral("hello, world\r\n\"  padded  \"\r\n"));
     const Loaded today = Load(dir, kKao);
     EXPECT_EQ(today.settings.TodayMessage, S(u"おはよう"));

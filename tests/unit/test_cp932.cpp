@@ -20,11 +20,11 @@ TEST(Cp932, WritesTheWindowsFormsTheStoredFilesNeed) {
         const char16_t* text;
         QByteArray bytes;
     } cases[] = {
-        {u"～", Bytes({0x81, 0x60})},    // FULLWIDTH TILDE, not WAVE DASH
-        {u"\\", Bytes({0x5C})},           // the backslash stays a backslash
+        {u"～", Bytes({0x81, 0x60})}, // FULLWIDTH TILDE, not WAVE DASH
+        {u"\\", Bytes({0x5C})},       // the backslash stays a backslash
         {u"ﾌｧｲﾙ", Bytes({0xCC, 0xA7, 0xB2, 0xD9})},
         {u"あ", Bytes({0x82, 0xA0})},
-        {u"表", Bytes({0x95, 0x5C})},     // second byte is a backslash
+        {u"表", Bytes({0x95, 0x5C})}, // second byte is a backslash
         {u"abc", QByteArray("abc")},
     };
     for (const Case& c : cases) {

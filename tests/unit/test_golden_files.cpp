@@ -15,7 +15,9 @@ using pemika::testing::TempProgramFolder;
 
 namespace {
 
-QString S(const char16_t* text) { return QString::fromUtf16(text); }
+QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 class GoldenFiles : public ::testing::Test {
 protected:
@@ -42,7 +44,8 @@ TEST_F(GoldenFiles, DayFileWithFaceMarkAndAlarms) {
     EXPECT_EQ(ReadDayFaceMark(target(QStringLiteral("sc_20020105.txt"))).value, 3);
     const std::optional<AlarmRecord> first = ParseAlarmRecord(read.value[1]);
     ASSERT_TRUE(first);
-    EXPECT_EQ(*first, (AlarmRecord{QStringLiteral("07:30"), S(u"おはよう～"), QStringLiteral("team\\alarm1.wav")}));
+    EXPECT_EQ(*first,
+              (AlarmRecord{QStringLiteral("07:30"), S(u"おはよう～"), QStringLiteral("team\\alarm1.wav")}));
     // "～" is 0x81 0x60 on disk.
     EXPECT_TRUE(ReadFixture(QStringLiteral("golden/sc_20020105.txt")).contains("\x81\x60"));
 }
@@ -62,24 +65,33 @@ TEST_F(GoldenFiles, EverydayAndWeekdayFilesStartWithTheHeader) {
 }
 
 TEST_F(GoldenFiles, TodayFileKeepsOneRecordPerDateInOrder) {
-    ASSERT_EQ(WriteTodayMessage(target(QStringLiteral("today.txt")), QDate(2002, 1, 7), S(u"ﾃｽﾄ～です")), QString());
-    ASSERT_EQ(WriteTodayMessage(target(QStringLiteral("today.txt")), QDate(2002, 1, 5), S(u" 今日は休み ")), QString());
+    ASSERT_EQ(WriteTodayMessage(target(QStringLiteral("today.txt")), QDate(2002, 1, 7), S(u"ﾃｽﾄ～です")),
+              QString());
+    ASSERT_EQ(WriteTodayMessage(target(QStringLiteral("today.txt")), QDate(2002, 1, 5), S(u" 今日は休み ")),
+              QString());
     expectSameBytes(QStringLiteral("today.txt"));
-    EXPECT_EQ(ReadTodayMessage(target(QStringLiteral("today.txt")), QDate(2002, 1, 5)).value, S(u"今日は休み"));
-    EXPECT_EQ(ReadTodayMessage(target(QStringLiteral("today.txt")), QDate(2002, 1, 7)).value, S(u"ﾃｽﾄ～です"));
+    EXPECT_EQ(ReadTodayMessage(target(QStringLiteral("today.txt")), QDate(2002, 1, 5)).value,
+              S(u"今日は休み"));
+    EXPECT_EQ(ReadTodayMessage(target(QStringLiteral("today.txt")), QDate(2002, 1, 7)).value,
+              S(u"ﾃｽﾄ～です"));
 }
 
 TEST_F(GoldenFiles, ExtendedMessageWithThreeLines) {
-    const AdMessage content{S(u"一行目です\r\n二行目です\r\n三行目です"), QStringLiteral("team\\first.wav"), S(u"朝一番")};
+    const AdMessage content{S(u"一行目です\r\n二行目です\r\n三行目です"), QStringLiteral("team\\first.wav"),
+                            S(u"朝一番")};
     ASSERT_EQ(WriteAdMessage(target(QStringLiteral("AdMessage_20020105.txt")), content), QString());
     expectSameBytes(QStringLiteral("AdMessage_20020105.txt"));
     EXPECT_EQ(LoadAdMessage(target(QStringLiteral("AdMessage_20020105.txt"))).value, content);
 }
 
 TEST_F(GoldenFiles, WeekWallpaperWithEmptyWeekdays) {
-    const WeekWallpapers paths{QStringLiteral("/home/user1/pictures/sunday.bmp"), QString(),
-                               S(u"/home/user1/pictures/火曜日.bmp"), QStringLiteral(" /home/user1/pictures/wed day.bmp "),
-                               QString(), QStringLiteral("/home/user1/pictures/friday.bmp"), QStringLiteral("   ")};
+    const WeekWallpapers paths{QStringLiteral("/home/user1/pictures/sunday.bmp"),
+                               QString(),
+                               S(u"/home/user1/pictures/火曜日.bmp"),
+                               QStringLiteral(" /home/user1/pictures/wed day.bmp "),
+                               QString(),
+                               QStringLiteral("/home/user1/pictures/friday.bmp"),
+                               QStringLiteral("   ")};
     ASSERT_EQ(WriteWeekWallpapers(target(QStringLiteral("weekwallpaper.txt")), paths), QString());
     expectSameBytes(QStringLiteral("weekwallpaper.txt"));
 
@@ -96,13 +108,17 @@ TEST_F(GoldenFiles, SettingsFileWrittenKeyByKey) {
     const QStringList kao{S(u"(^_^)"), S(u"(;_;)"), S(u"(-_-)"), S(u"(>_<)"), S(u"(^o^)"), S(u"(T_T)"),
                           S(u"(*_*)"), S(u"(@_@)"), S(u"(~_~)"), S(u"(o_o)"), S(u"(=_=)"), S(u"(゜_゜)")};
     ASSERT_EQ(WriteIni(section, QStringLiteral("Title"), S(u"ぺみかの予定"), file), QString());
-    ASSERT_EQ(WriteIni(section, QStringLiteral("Member"), JoinSettingsList({S(u"さくら"), S(u"もも")}), file), QString());
-    ASSERT_EQ(WriteIni(section, QStringLiteral("MemberDir"), JoinSettingsList({S(u"sakura"), S(u"momo")}), file),
+    ASSERT_EQ(WriteIni(section, QStringLiteral("Member"), JoinSettingsList({S(u"さくら"), S(u"もも")}), file),
               QString());
+    ASSERT_EQ(
+        WriteIni(section, QStringLiteral("MemberDir"), JoinSettingsList({S(u"sakura"), S(u"momo")}), file),
+        QString());
     ASSERT_EQ(WriteIni(section, QStringLiteral("Kao"), JoinSettingsList(kao), file), QString());
-    ASSERT_EQ(WriteIni(section, QStringLiteral("Sc1FontColorSE1"), QStringLiteral("255,128,064"), file), QString());
+    ASSERT_EQ(WriteIni(section, QStringLiteral("Sc1FontColorSE1"), QStringLiteral("255,128,064"), file),
+              QString());
     ASSERT_EQ(WriteIni(section, QStringLiteral("MrqColor"), QStringLiteral("1"), file), QString());
-    ASSERT_EQ(WriteIni(section, QStringLiteral("mrqcolor"), QStringLiteral("3"), file), QString()); // in place
+    ASSERT_EQ(WriteIni(section, QStringLiteral("mrqcolor"), QStringLiteral("3"), file),
+              QString()); // in place
     expectSameBytes(QStringLiteral("settings.ini"));
 
     EXPECT_EQ(ReadIni(section, QStringLiteral("title"), file), S(u"ぺみかの予定"));

@@ -12,14 +12,18 @@ using pemika::testing::TempProgramFolder;
 
 namespace {
 
-QString S(const char16_t* text) { return QString::fromUtf16(text); }
+QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 // Saturday 5 January 2002; tomorrow is a Sunday (week0.txt), today uses week6.txt.
 const QDate kToday(2002, 1, 5);
 const QDate kTomorrow(2002, 1, 6);
 const QString kAlarmFolder = QStringLiteral("alarm\\user1\\");
 
-QDateTime At(QDate date, int hour, int minute, int second = 0) { return QDateTime(date, QTime(hour, minute, second)); }
+QDateTime At(QDate date, int hour, int minute, int second = 0) {
+    return QDateTime(date, QTime(hour, minute, second));
+}
 
 // Writes an alarm file: a header (or a face-mark for day files) and the records.
 void WriteAlarms(const TempProgramFolder& dir, const QString& name, const QStringList& records) {
@@ -37,7 +41,8 @@ protected:
 };
 
 QString Rec(const char* time, const char16_t* message, const char* file = "team\\a.wav") {
-    return QString::fromLatin1(time) + QStringLiteral("@n") + S(message) + QStringLiteral("@n") + QString::fromLatin1(file);
+    return QString::fromLatin1(time) + QStringLiteral("@n") + S(message) + QStringLiteral("@n") +
+           QString::fromLatin1(file);
 }
 
 } // namespace
@@ -50,46 +55,70 @@ TEST(NextAlarm, PicksTheEarliestAlarmStillToComeAndBreaksTiesByFile) {
         NextAlarm expected;
     } cases[] = {
         {"day file earlier than the every-day file",
-         {{EverydayFileName(), {Rec("07:00", u"a"), Rec("09:00", u"b")}}, {DayFileName(kToday), {Rec("08:30", u"day")}}},
-         8, 0, {QStringLiteral("08:30"), S(u"day"), QStringLiteral("team\\a.wav"), kToday}},
+         {{EverydayFileName(), {Rec("07:00", u"a"), Rec("09:00", u"b")}},
+          {DayFileName(kToday), {Rec("08:30", u"day")}}},
+         8,
+         0,
+         {QStringLiteral("08:30"), S(u"day"), QStringLiteral("team\\a.wav"), kToday}},
         {"every-day wins a tie with the day file",
          {{EverydayFileName(), {Rec("09:00", u"every")}}, {DayFileName(kToday), {Rec("09:00", u"day")}}},
-         8, 0, {QStringLiteral("09:00"), S(u"every"), QStringLiteral("team\\a.wav"), kToday}},
+         8,
+         0,
+         {QStringLiteral("09:00"), S(u"every"), QStringLiteral("team\\a.wav"), kToday}},
         {"day file wins a tie with the weekday file",
          {{DayFileName(kToday), {Rec("10:00", u"day")}}, {WeekFileName(6), {Rec("10:00", u"week")}}},
-         8, 0, {QStringLiteral("10:00"), S(u"day"), QStringLiteral("team\\a.wav"), kToday}},
+         8,
+         0,
+         {QStringLiteral("10:00"), S(u"day"), QStringLiteral("team\\a.wav"), kToday}},
         {"weekday file earlier than the rest",
-         {{EverydayFileName(), {Rec("12:00", u"every")}}, {WeekFileName(6), {Rec("07:00", u"old"), Rec("11:00", u"week")}}},
-         8, 0, {QStringLiteral("11:00"), S(u"week"), QStringLiteral("team\\a.wav"), kToday}},
+         {{EverydayFileName(), {Rec("12:00", u"every")}},
+          {WeekFileName(6), {Rec("07:00", u"old"), Rec("11:00", u"week")}}},
+         8,
+         0,
+         {QStringLiteral("11:00"), S(u"week"), QStringLiteral("team\\a.wav"), kToday}},
         {"an alarm at the current minute is not next",
          {{EverydayFileName(), {Rec("08:30", u"now"), Rec("09:00", u"later")}}},
-         8, 30, {QStringLiteral("09:00"), S(u"later"), QStringLiteral("team\\a.wav"), kToday}},
+         8,
+         30,
+         {QStringLiteral("09:00"), S(u"later"), QStringLiteral("team\\a.wav"), kToday}},
         {"a day-file alarm at 23:59",
          {{EverydayFileName(), {Rec("07:00", u"every")}}, {DayFileName(kToday), {Rec("23:59", u"late")}}},
-         22, 0, {QStringLiteral("23:59"), S(u"late"), QStringLiteral("team\\a.wav"), kToday}},
+         22,
+         0,
+         {QStringLiteral("23:59"), S(u"late"), QStringLiteral("team\\a.wav"), kToday}},
         {"nothing left today: tomorrow's first alarms, the weekday file's is earliest",
-         {{EverydayFileName(), {Rec("07:00", u"every")}}, {WeekFileName(0), {Rec("06:30", u"sunday")}},
+         {{EverydayFileName(), {Rec("07:00", u"every")}},
+          {WeekFileName(0), {Rec("06:30", u"sunday")}},
           {WeekFileName(6), {Rec("07:30", u"saturday")}}},
-         22, 0, {QStringLiteral("06:30"), S(u"sunday"), QStringLiteral("team\\a.wav"), kTomorrow}},
+         22,
+         0,
+         {QStringLiteral("06:30"), S(u"sunday"), QStringLiteral("team\\a.wav"), kTomorrow}},
         {"tomorrow's day file counts only its first record",
          {{DayFileName(kTomorrow), {Rec("09:00", u"first"), Rec("05:00", u"unsorted")}}},
-         22, 0, {QStringLiteral("09:00"), S(u"first"), QStringLiteral("team\\a.wav"), kTomorrow}},
+         22,
+         0,
+         {QStringLiteral("09:00"), S(u"first"), QStringLiteral("team\\a.wav"), kTomorrow}},
         {"a candidate without a file gives way to tomorrow",
-         {{DayFileName(kToday), {Rec("09:00", u"no file", "")}}, {DayFileName(kTomorrow), {Rec("07:15", u"t")}}},
-         8, 0, {QStringLiteral("07:15"), S(u"t"), QStringLiteral("team\\a.wav"), kTomorrow}},
+         {{DayFileName(kToday), {Rec("09:00", u"no file", "")}},
+          {DayFileName(kTomorrow), {Rec("07:15", u"t")}}},
+         8,
+         0,
+         {QStringLiteral("07:15"), S(u"t"), QStringLiteral("team\\a.wav"), kTomorrow}},
         {"a blank first every-day record contributes nothing in either phase",
-         {{EverydayFileName(), {QString(), Rec("09:00", u"hidden")}}, {WeekFileName(0), {Rec("10:00", u"sun")}}},
-         8, 0, {QStringLiteral("10:00"), S(u"sun"), QStringLiteral("team\\a.wav"), kTomorrow}},
-        {"no schedule files at all",
-         {},
-         8, 0, {QStringLiteral("-"), S(u"タイトル"), QString(), QDate()}},
+         {{EverydayFileName(), {QString(), Rec("09:00", u"hidden")}},
+          {WeekFileName(0), {Rec("10:00", u"sun")}}},
+         8,
+         0,
+         {QStringLiteral("10:00"), S(u"sun"), QStringLiteral("team\\a.wav"), kTomorrow}},
+        {"no schedule files at all", {}, 8, 0, {QStringLiteral("-"), S(u"タイトル"), QString(), QDate()}},
     };
     for (const Case& c : cases) {
         TempProgramFolder dir;
         dir.mkdir(kAlarmFolder);
         for (const auto& [name, records] : c.files)
             WriteAlarms(dir, name, records);
-        const NextAlarmSearch search = FindNextAlarm(dir.folder(), kAlarmFolder, At(kToday, c.hour, c.minute), S(u"タイトル"));
+        const NextAlarmSearch search =
+            FindNextAlarm(dir.folder(), kAlarmFolder, At(kToday, c.hour, c.minute), S(u"タイトル"));
         EXPECT_EQ(search.alarm, c.expected) << c.name << ": got " << search.alarm.time.toStdString() << ' '
                                             << search.alarm.message.toStdString();
         EXPECT_TRUE(search.problems.isEmpty()) << c.name;
@@ -136,8 +165,8 @@ TEST_F(NextAlarmTest, AMissedMinuteIsStillDueLater) {
 
 TEST_F(NextAlarmTest, MalformedRecordsAreSkippedAndNamed) {
     alarms(EverydayFileName(), {S(u"25:00@nbad hour@nteam\\a.wav"), S(u"no separators at all")});
-    alarms(DayFileName(kToday), {S(u"7:30@nshort@nteam\\a.wav"), S(u"09:00@nonly one separator"),
-                                 Rec("10:00", u"good")});
+    alarms(DayFileName(kToday),
+           {S(u"7:30@nshort@nteam\\a.wav"), S(u"09:00@nonly one separator"), Rec("10:00", u"good")});
     const NextAlarmSearch search = find(At(kToday, 8, 0));
     EXPECT_EQ(search.alarm.time, QStringLiteral("10:00"));
     ASSERT_EQ(search.problems.size(), 4) << search.problems.join(u'\n').toStdString();

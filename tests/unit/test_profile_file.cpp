@@ -9,7 +9,9 @@ using pemika::testing::TempProgramFolder;
 
 namespace {
 
-QString S(const char16_t* text) { return QString::fromUtf16(text); }
+QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 const QString kConfig = QStringLiteral("CONFIG");
 
 class ProfileFile : public ::testing::Test {
@@ -72,9 +74,11 @@ TEST_F(ProfileFile, WriteCreatesTheFileAndTheSection) {
 TEST_F(ProfileFile, WriteReplacesInPlaceAndKeepsEveryOtherLine) {
     write(u"; 設定\r\n[CONFIG]\r\nTitle = 予定\r\nmrqcolor=3\r\n  ; note\r\nOnly=1\r\n\r\n[Other]\nx=1\n");
     ASSERT_EQ(WriteIni(kConfig, QStringLiteral("MrqColor"), QStringLiteral("5"), file()), QString());
-    EXPECT_EQ(text(), S(u"; 設定\r\n[CONFIG]\r\nTitle = 予定\r\nmrqcolor=5\r\n  ; note\r\nOnly=1\r\n\r\n[Other]\r\nx=1\r\n"));
+    EXPECT_EQ(text(), S(u"; 設定\r\n[CONFIG]\r\nTitle = 予定\r\nmrqcolor=5\r\n  ; "
+                        u"note\r\nOnly=1\r\n\r\n[Other]\r\nx=1\r\n"));
     // A new key goes to the end of its section, before the blank line that closes it.
-    ASSERT_EQ(WriteIni(kConfig, QStringLiteral("MesBoardGraphic"), QStringLiteral("mesboard.bmp"), file()), QString());
+    ASSERT_EQ(WriteIni(kConfig, QStringLiteral("MesBoardGraphic"), QStringLiteral("mesboard.bmp"), file()),
+              QString());
     EXPECT_EQ(read(u"MesBoardGraphic"), S(u"mesboard.bmp"));
     EXPECT_TRUE(text().contains(S(u"Only=1\r\nMesBoardGraphic=mesboard.bmp\r\n\r\n[Other]")));
 }
@@ -91,5 +95,7 @@ TEST_F(ProfileFile, WriteRefusesALineBreakAndReportsAnUnwritableFile) {
     EXPECT_FALSE(WriteIni(kConfig, QStringLiteral("Title"), S(u"x\r\nOnly=9"), file()).isEmpty());
     EXPECT_EQ(read(u"Title"), S(u"a"));
     EXPECT_EQ(read(u"Only"), QString());
-    EXPECT_FALSE(WriteIni(kConfig, QStringLiteral("Title"), S(u"x"), m_dir.path(QStringLiteral("no/such/dir.ini"))).isEmpty());
+    EXPECT_FALSE(
+        WriteIni(kConfig, QStringLiteral("Title"), S(u"x"), m_dir.path(QStringLiteral("no/such/dir.ini")))
+            .isEmpty());
 }

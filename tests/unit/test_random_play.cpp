@@ -10,7 +10,9 @@ using namespace pemika;
 using pemika::testing::TempProgramFolder;
 
 namespace {
-QString S(const char16_t* text) { return QString::fromUtf16(text); }
+QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 } // namespace
 
 TEST(RandomPlay, MinutesCarryIntoTheHoursAndPastMidnight) {
@@ -19,16 +21,17 @@ TEST(RandomPlay, MinutesCarryIntoTheHoursAndPastMidnight) {
         double fraction;
         const char* expected;
     } cases[] = {
-        {10, 50, 30, 15.0 / 30, "11:05"}, {10, 50, 30, 10.0 / 30, "11:00"}, {23, 55, 30, 10.0 / 30, "00:05"},
-        {10, 50, 0, 0.7, "10:50"},  // RTime 0: offered at once
-        {10, 50, 30, 0.0, "10:50"},  {10, 50, 30, 0.9999, "11:19"},
-        {9, 10, 200, 0.9, "12:10"},  // above 60 the drawn minutes carry whole hours
+        {10, 50, 30, 15.0 / 30, "11:05"}, {10, 50, 30, 10.0 / 30, "11:00"},
+        {23, 55, 30, 10.0 / 30, "00:05"}, {10, 50, 0, 0.7, "10:50"}, // RTime 0: offered at once
+        {10, 50, 30, 0.0, "10:50"},       {10, 50, 30, 0.9999, "11:19"},
+        {9, 10, 200, 0.9, "12:10"}, // above 60 the drawn minutes carry whole hours
         {22, 30, 600, 0.5, "03:30"},
     };
     for (const Case& c : cases) {
         FakeRandom random({c.fraction, 0.0});
         const RandomPlay play = PickRandomPlay(QTime(c.hour, c.minute), c.rTime, {}, random);
-        EXPECT_EQ(play.time, QString::fromLatin1(c.expected)) << c.hour << ':' << c.minute << " r=" << c.fraction;
+        EXPECT_EQ(play.time, QString::fromLatin1(c.expected))
+            << c.hour << ':' << c.minute << " r=" << c.fraction;
         EXPECT_EQ(play.file, QString());
     }
 }

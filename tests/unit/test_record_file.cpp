@@ -3,14 +3,20 @@
 
 #include "temp_program_folder.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 using namespace pemika;
 using pemika::testing::TempProgramFolder;
 
 namespace {
-QString S(const char16_t* text) { return QString::fromUtf16(text); }
-QStringList Parse(const char16_t* text) { return ParseRecords(ToCp932(S(text))); }
+QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+QStringList Parse(const char16_t* text) {
+    return ParseRecords(ToCp932(S(text)));
+}
 } // namespace
 
 TEST(RecordReader, ReadsQuotedAndHandWrittenRecords) {
@@ -20,9 +26,11 @@ TEST(RecordReader, ReadsQuotedAndHandWrittenRecords) {
         QStringList records;
     } cases[] = {
         {"written records", u"\"a\"\r\n\"b c\"\r\n", {S(u"a"), S(u"b c")}},
-        {"hand-written line with a comma splits", u"07:30@nhello, world@nteam\\a.wav\r\n",
+        {"hand-written line with a comma splits",
+         u"07:30@nhello, world@nteam\\a.wav\r\n",
          {S(u"07:30@nhello"), S(u"world@nteam\\a.wav")}},
-        {"quoted record keeps commas and line breaks", u"\"x, y\r\nz\"\r\n\"next\"\r\n",
+        {"quoted record keeps commas and line breaks",
+         u"\"x, y\r\nz\"\r\n\"next\"\r\n",
          {S(u"x, y\r\nz"), S(u"next")}},
         {"empty line is an empty record", u"\"a\"\r\n\r\n\"b\"\r\n", {S(u"a"), QString(), S(u"b")}},
         {"leading spaces skipped, trailing kept", u"   a \r\n", {S(u"a ")}},
@@ -50,7 +58,8 @@ TEST(RecordReader, SecondByteOfACharacterNeverEndsARecord) {
 TEST(RecordWriter, RefusesADoubleQuoteAndNamesTheRecord) {
     TempProgramFolder dir;
     dir.writeRecords(QStringLiteral("keep.txt"), {S(u"old")});
-    const QString error = WriteRecordFile(dir.path(QStringLiteral("keep.txt")), {S(u"fine"), S(u"say \"hi\"")});
+    const QString error =
+        WriteRecordFile(dir.path(QStringLiteral("keep.txt")), {S(u"fine"), S(u"say \"hi\"")});
     EXPECT_TRUE(error.contains(S(u"say \"hi\""))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("keep.txt")));
     EXPECT_EQ(ParseRecords(dir.readBytes(QStringLiteral("keep.txt"))), QStringList{S(u"old")});
@@ -79,4 +88,31 @@ TEST(AtomicWriter, FailureLeavesTheOldFileAndSaysWhy) {
     EXPECT_EQ(dir.readBytes(QStringLiteral("x.txt")), QByteArray("new"));
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(dir.folder().root()).entryList(QDir::Files), QStringList{QStringLiteral("x.txt")});
+}
+
+TEST(RecordReader, PiecesReadTheSameAsTheWholeBytes) {
+    // Every cut between pieces, for records of every shape: a CR LF or ",\r\n" split between two
+    // pieces, a quote still open, spaces before a record.
+    const QByteArray bytes =
+        ToCp932(u"\"予定, です\r\n二行目\"\r\nplain,split,\r\n   spaced\r\n\r\n\"quoted\"tail\n"
+                u"ﾃｽﾄ～\rx,\r\n\"a\",\"b\"\r\nlast");
+    const QStringList whole = ParseRecords(bytes);
+    ASSERT_EQ(whole.size(), 11);
+    for (qsizetype piece = 1; piece <= bytes.size(); ++piece) {
+        QBuffer device;
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        EXPECT_EQ(ReadRecords(device, QStringLiteral("pieces"), piece).value, whole) << "piece " << piece;
+    }
+}
+
+TEST(RecordFile, LargeFileReadsTheSameAsItsBytesParsedWhole) {
+    TempProgramFolder dir;
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 1500 * 1024; ++i)
+        bytes += ToCp932(QStringLiteral("\"%1 予定～\"\r\n").arg(i));
+    dir.writeBytes(QStringLiteral("big.txt"), bytes);
+    const Result<QStringList> read = ReadRecordFile(dir.path(QStringLiteral("big.txt")));
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read.value == ParseRecords(bytes));
 }

@@ -9,7 +9,9 @@ using namespace pemika;
 using pemika::testing::TempProgramFolder;
 
 namespace {
-QString S(const char16_t* text) { return QString::fromUtf16(text); }
+QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 } // namespace
 
 TEST(ScheduleFiles, NamesAndWeekdays) {
@@ -28,7 +30,8 @@ TEST(ScheduleFiles, SplitsAlarmRecords) {
     } cases[] = {
         {u"07:30@nおはよう@nteam\\alarm1.wav",
          AlarmRecord{QStringLiteral("07:30"), S(u"おはよう"), QStringLiteral("team\\alarm1.wav")}},
-        {u"07:30@n@nteam\\alarm1.wav", AlarmRecord{QStringLiteral("07:30"), QString(), QStringLiteral("team\\alarm1.wav")}},
+        {u"07:30@n@nteam\\alarm1.wav",
+         AlarmRecord{QStringLiteral("07:30"), QString(), QStringLiteral("team\\alarm1.wav")}},
         {u"23:59@nlate@n", AlarmRecord{QStringLiteral("23:59"), S(u"late"), QString()}},
         // "ア" (0x83 0x41) followed by "n": no separator hides in the second byte.
         {u"00:00@n\u30A2n@nx", AlarmRecord{QStringLiteral("00:00"), S(u"\u30A2n"), S(u"x")}},

@@ -10,7 +10,9 @@ using pemika::testing::TempProgramFolder;
 
 namespace {
 
-QString S(const char16_t* text) { return QString::fromUtf16(text); }
+QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 const char16_t* const kKao12 = u"Kao=a,b,c,d,e,f,g,h,i,j,k,l,\r\n";
 
@@ -27,11 +29,12 @@ protected:
 } // namespace
 
 TEST_F(StartupTest, UserFilesFollowTheUserName) {
-    EXPECT_EQ(ChooseUserFiles(QString()),
-              (StartupPaths{QStringLiteral("tvnk.ini"), QStringLiteral("alarm\\"), QStringLiteral("movie\\")}));
+    EXPECT_EQ(ChooseUserFiles(QString()), (StartupPaths{QStringLiteral("tvnk.ini"), QStringLiteral("alarm\\"),
+                                                        QStringLiteral("movie\\")}));
     EXPECT_EQ(ChooseUserFiles(QStringLiteral("  ")).SettingsFileName, QStringLiteral("tvnk.ini"));
     EXPECT_EQ(ChooseUserFiles(QStringLiteral(" user1 ")),
-              (StartupPaths{QStringLiteral("user1_tvnk.ini"), QStringLiteral("alarm\\user1\\"), QStringLiteral("movie\\")}));
+              (StartupPaths{QStringLiteral("user1_tvnk.ini"), QStringLiteral("alarm\\user1\\"),
+                            QStringLiteral("movie\\")}));
 }
 
 TEST_F(StartupTest, FirstStartCopiesTheTemplateAndMakesTheAlarmFolder) {
@@ -42,9 +45,11 @@ TEST_F(StartupTest, FirstStartCopiesTheTemplateAndMakesTheAlarmFolder) {
     EXPECT_TRUE(QFileInfo(m_dir.path(QStringLiteral("alarm\\user1\\"))).isDir());
 
     // A second start copies nothing over the user's own file.
-    WriteIni(QStringLiteral("CONFIG"), QStringLiteral("Title"), QStringLiteral("mine"), m_dir.path(QStringLiteral("user1_tvnk.ini")));
+    WriteIni(QStringLiteral("CONFIG"), QStringLiteral("Title"), QStringLiteral("mine"),
+             m_dir.path(QStringLiteral("user1_tvnk.ini")));
     ASSERT_TRUE(PrepareUserFiles(m_dir.folder(), QStringLiteral("user1")).ok());
-    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("Title"), m_dir.path(QStringLiteral("user1_tvnk.ini"))),
+    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("Title"),
+                      m_dir.path(QStringLiteral("user1_tvnk.ini"))),
               QStringLiteral("mine"));
 
     // A missing alarm folder is made again on a later start, too.
@@ -57,7 +62,8 @@ TEST_F(StartupTest, NoUserNameUsesTheSharedFilesAndMakesNothing) {
     const Result<StartupPaths> paths = PrepareUserFiles(m_dir.folder(), QString());
     ASSERT_TRUE(paths.ok());
     EXPECT_EQ(paths.value, shared());
-    EXPECT_EQ(QDir(m_dir.folder().root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("alarm")});
+    EXPECT_EQ(QDir(m_dir.folder().root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("alarm")});
 }
 
 TEST_F(StartupTest, FirstStartFailuresNameWhatIsMissing) {
@@ -74,10 +80,11 @@ TEST_F(StartupTest, FirstStartFailuresNameWhatIsMissing) {
 }
 
 TEST_F(StartupTest, SettingsRecordTakesEveryKeyWithItsConversion) {
-    settings(QStringLiteral("MrqColor=3\r\nTitle= 予定 \r\nLogoSV=1\r\nOkiniiri=2\r\nKeiMes1=a@crlfb\r\nKeiMes5=five\r\n"
-                            "RTime=30\r\nRandomSV=1\r\nRedSV=1\r\nViewer=viewer.jpg\r\nWPSE2= summer.jpg \r\n"
-                            "Wp12=dec.jpg\r\nSc1FontColorSE1=255,128,064\r\nSc1FontColorSE2=255\r\n"
-                            "Sc1FontColorSE3=999,-01,abc\r\nCalBackColor2=010;020;030\r\nOnly=2.5\r\n"));
+    settings(QStringLiteral(
+        "MrqColor=3\r\nTitle= 予定 \r\nLogoSV=1\r\nOkiniiri=2\r\nKeiMes1=a@crlfb\r\nKeiMes5=five\r\n"
+        "RTime=30\r\nRandomSV=1\r\nRedSV=1\r\nViewer=viewer.jpg\r\nWPSE2= summer.jpg \r\n"
+        "Wp12=dec.jpg\r\nSc1FontColorSE1=255,128,064\r\nSc1FontColorSE2=255\r\n"
+        "Sc1FontColorSE3=999,-01,abc\r\nCalBackColor2=010;020;030\r\nOnly=2.5\r\n"));
     Settings s;
     ASSERT_EQ(LoadSettings(m_dir.folder(), shared(), s), QString());
     EXPECT_EQ(s.MrqColor, 3);
@@ -104,11 +111,13 @@ TEST_F(StartupTest, MesBoardGraphicDefaultIsWrittenOnlyWhenMissing) {
     settings(QStringLiteral("Title=x\r\n"));
     Settings s;
     ASSERT_EQ(LoadSettings(m_dir.folder(), shared(), s), QString());
-    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("MesBoardGraphic"), m_dir.path(QStringLiteral("tvnk.ini"))),
+    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("MesBoardGraphic"),
+                      m_dir.path(QStringLiteral("tvnk.ini"))),
               QStringLiteral("mesboard.bmp"));
     settings(QStringLiteral("MesBoardGraphic=mine.bmp\r\n"));
     ASSERT_EQ(LoadSettings(m_dir.folder(), shared(), s), QString());
-    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("MesBoardGraphic"), m_dir.path(QStringLiteral("tvnk.ini"))),
+    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("MesBoardGraphic"),
+                      m_dir.path(QStringLiteral("tvnk.ini"))),
               QStringLiteral("mine.bmp"));
 }
 
@@ -124,7 +133,8 @@ TEST_F(StartupTest, ANumberOutside16BitsIsAFailureNamingTheKey) {
 
 TEST_F(StartupTest, SplashOnlyWhenSplashSvIsOne) {
     settings(QStringLiteral("SplashSV=1\r\nSplash= splash.jpg \r\n"));
-    EXPECT_EQ(SplashPicture(m_dir.folder(), shared()), m_dir.path(QStringLiteral("graphic\\system\\splash.jpg")));
+    EXPECT_EQ(SplashPicture(m_dir.folder(), shared()),
+              m_dir.path(QStringLiteral("graphic\\system\\splash.jpg")));
     for (const char16_t* value : {u"SplashSV=0\r\n", u"SplashSV=\r\n", u""}) {
         settings(S(value));
         EXPECT_EQ(SplashPicture(m_dir.folder(), shared()), std::nullopt);
@@ -134,7 +144,8 @@ TEST_F(StartupTest, SplashOnlyWhenSplashSvIsOne) {
 TEST_F(StartupTest, CoreFallsBackToTheTitleAndReportsMalformedAlarmsOnce) {
     settings(QStringLiteral("Title=いつもの\r\n") + S(kKao12));
     m_dir.writeRecords(QStringLiteral("alarm\\everyday.txt"),
-                       {QStringLiteral(";header"), QStringLiteral("9:99@nbroken@nx.wav"), QStringLiteral("23:59@nok@nteam\\a.wav")});
+                       {QStringLiteral(";header"), QStringLiteral("9:99@nbroken@nx.wav"),
+                        QStringLiteral("23:59@nok@nteam\\a.wav")});
     FakeClock clock(QDateTime(QDate(2002, 1, 5), QTime(8, 0)));
     const Result<CalendarCore> core = LoadCalendarCore(m_dir.folder(), shared(), clock);
     ASSERT_TRUE(core.ok()) << core.error.toStdString();

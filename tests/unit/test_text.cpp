@@ -5,7 +5,9 @@
 using namespace pemika;
 
 namespace {
-QString S(const char16_t* text) { return QString::fromUtf16(text); }
+QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 } // namespace
 
 TEST(Text, BlankIsEmptyOrOnlySpaces) {
@@ -21,9 +23,11 @@ TEST(Text, ToNumberReadsPlainDecimalsOnly) {
         const char16_t* text;
         double value;
     } cases[] = {
-        {u" 12 ", 12}, {u"064", 64}, {u"", 0}, {u"abc", 0}, {u"12abc", 0}, {u"-120", -120},
-        {u"1234.5", 1234.5}, {u"1.23456", 1.2346}, {u"1e3", 1000}, {u"&H10", 0}, {u"1,000", 0},
-        {u"+7", 7}, {u".5", 0.5}, {u"1e", 0}, {u"-", 0},
+        {u" 12 ", 12},       {u"064", 64},         {u"", 0},
+        {u"abc", 0},         {u"12abc", 0},        {u"-120", -120},
+        {u"1234.5", 1234.5}, {u"1.23456", 1.2346}, {u"1e3", 1000},
+        {u"&H10", 0},        {u"1,000", 0},        {u"+7", 7},
+        {u".5", 0.5},        {u"1e", 0},           {u"-", 0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ToNumber(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
@@ -60,7 +64,7 @@ TEST(Text, CutsInsideACharacterKeepWholeCharacters) {
     EXPECT_EQ(LeftBytes(u"aあい", 2), S(u"a"));
     EXPECT_EQ(LeftBytes(u"aあい", 4), S(u"aあ"));
     EXPECT_EQ(RightBytes(u"aあい", 3), S(u"い"));
-    EXPECT_EQ(MidBytes(u"aあい", 3, 3), S(u"い")); // starts inside あ: begins at the next character
+    EXPECT_EQ(MidBytes(u"aあい", 3, 3), S(u"い"));  // starts inside あ: begins at the next character
     EXPECT_EQ(MidBytes(u"aあい", 3, 2), QString()); // half of あ and half of い: nothing whole
     EXPECT_EQ(MidBytes(u"aあい", 2, 3), S(u"あ"));
 }
