@@ -1,20 +1,25 @@
 #include "atomic_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace pemika {
 
+Result<bool> OpenForReading(QFile& file) {
+    if (file.open(QIODevice::ReadOnly))
+        return Result<bool>::success(true);
+    // Asked after the failure, so a file removed meanwhile still counts as missing.
+    if (!file.exists())
+        return Result<bool>::success(false);
+    return Result<bool>::failure(
+        QStringLiteral("ファイル「%1」を読めません: %2").arg(file.fileName(), file.errorString()));
+}
+
 Result<QByteArray> ReadFileBytes(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Asked after the failure, so a file removed meanwhile still counts as missing.
-        if (!QFileInfo::exists(path))
-            return Result<QByteArray>::success({});
-        return Result<QByteArray>::failure(
-            QStringLiteral("ファイル「%1」を読めません: %2").arg(path, file.errorString()));
-    }
+    const Result<bool> opened = OpenForReading(file);
+    if (!opened.ok() || !opened.value)
+        return Result<QByteArray>::failure(opened.error);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Result<QByteArray>::failure(

@@ -6,7 +6,13 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QFile;
+
 namespace pemika {
+
+// Opens `file` for reading. False when it does not exist, which is never an error; the error
+// names the file when it exists but cannot be opened.
+Result<bool> OpenForReading(QFile& file);
 
 // The whole content of a file. A missing file is no error: it reads as no bytes.
 Result<QByteArray> ReadFileBytes(const QString& path);

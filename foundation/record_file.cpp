@@ -4,7 +4,6 @@
 #include "cp932.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 
@@ -124,13 +123,9 @@ Result<QStringList> ReadRecords(QIODevice& device, const QString& name, qsizetyp
 
 Result<QStringList> ReadRecordFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Asked after the failure, so a file removed meanwhile still counts as missing.
-        if (!QFileInfo::exists(path))
-            return Result<QStringList>::success({});
-        return Result<QStringList>::failure(
-            QStringLiteral("ファイル「%1」を読めません: %2").arg(path, file.errorString()));
-    }
+    const Result<bool> opened = OpenForReading(file);
+    if (!opened.ok() || !opened.value)
+        return Result<QStringList>::failure(opened.error);
     return ReadRecords(file, path);
 }
 

@@ -24,6 +24,10 @@ QT_END_NAMESPACE
 
 namespace pemika::testing {
 
+inline QString S(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
 // A program folder of its own for one test, filled with files written in CP932.
 class TempProgramFolder {
 public:

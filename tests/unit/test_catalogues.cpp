@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 using namespace pemika;
+using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
 
 namespace {
 
-QString S(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
 const StartupPaths kShared{QStringLiteral("tvnk.ini"), QStringLiteral("alarm\\"), QStringLiteral("movie\\")};
 
 struct Loaded {

@@ -11,13 +11,10 @@
 
 using namespace pemika;
 using pemika::testing::ReadFixture;
+using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
 
 namespace {
-
-QString S(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
 
 class GoldenFiles : public ::testing::Test {
 protected:

@@ -8,13 +8,10 @@
 #include <map>
 
 using namespace pemika;
+using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
 
 namespace {
-
-QString S(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
 
 // Saturday 5 January 2002; tomorrow is a Sunday (week0.txt), today uses week6.txt.
 const QDate kToday(2002, 1, 5);

@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 using namespace pemika;
+using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
 
 namespace {
 
-QString S(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
 const QString kConfig = QStringLiteral("CONFIG");
 
 class ProfileFile : public ::testing::Test {

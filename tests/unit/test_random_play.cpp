@@ -7,13 +7,8 @@
 #include <gtest/gtest.h>
 
 using namespace pemika;
+using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
-
-namespace {
-QString S(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
-} // namespace
 
 TEST(RandomPlay, MinutesCarryIntoTheHoursAndPastMidnight) {
     struct Case {

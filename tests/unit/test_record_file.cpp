@@ -8,12 +8,10 @@
 #include <gtest/gtest.h>
 
 using namespace pemika;
+using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
 
 namespace {
-QString S(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
 QStringList Parse(const char16_t* text) {
     return ParseRecords(ToCp932(S(text)));
 }

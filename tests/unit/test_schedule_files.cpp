@@ -6,13 +6,8 @@
 #include <gtest/gtest.h>
 
 using namespace pemika;
+using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
-
-namespace {
-QString S(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
-} // namespace
 
 TEST(ScheduleFiles, NamesAndWeekdays) {
     EXPECT_EQ(DayFileName(QDate(2002, 1, 5)), QStringLiteral("sc_20020105.txt"));

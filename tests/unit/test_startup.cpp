@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 
 using namespace pemika;
+using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
 
 namespace {
-
-QString S(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
 
 const char16_t* const kKao12 = u"Kao=a,b,c,d,e,f,g,h,i,j,k,l,\r\n";
 
