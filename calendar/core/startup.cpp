@@ -2,11 +2,11 @@
 
 #include "calendar/core/next_alarm.h"
 #include "calendar/core/random_play.h"
+#include "foundation/atomic_file.h"
 #include "foundation/profile_file.h"
 #include "foundation/text.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace pemika {
@@ -81,11 +81,14 @@ Result<StartupPaths> PrepareUserFiles(const ProgramFolder& folder, const QString
             return Result<StartupPaths>::failure(
                 QStringLiteral("共有の設定ファイル「%1」が見つからないため、「%2」を作れません")
                     .arg(shared, settingsFile));
-        QFile source(shared);
-        if (!source.copy(settingsFile))
+        // Copied through the atomic writer: a start killed half-way must not leave a cut file
+        // that every later start would take for the user's own.
+        const Result<QByteArray> bytes = ReadFileBytes(shared);
+        const QString error = bytes.ok() ? WriteFileAtomic(settingsFile, bytes.value) : bytes.error;
+        if (!error.isEmpty())
             return Result<StartupPaths>::failure(
                 QStringLiteral("設定ファイル「%1」を「%2」から作れません: %3")
-                    .arg(settingsFile, shared, source.errorString()));
+                    .arg(settingsFile, shared, error));
     }
 
     // One level only: "alarm\" comes with the program folder.
