@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace pemika {
@@ -11,6 +13,7 @@ namespace pemika {
 class Desktop {
 public:
     enum class MessageType { Ok = 0, OkCancel = 1 };
+    enum class MessageIcon { None, Warning };
     enum class Answer { Ok = 1, Cancel = 2 };
     // The frame animation's modes: the direction of the zooming frame.
     enum class Animation {
@@ -20,21 +23,30 @@ public:
         OpenFromLeft = 3,
         CloseToLeft = 4
     };
+    // What the notification-area icon reports to its window.
+    enum class TrayEvent { DoubleClick, RightButton };
+    using TrayHandler = std::function<void(TrayEvent)>;
 
     virtual ~Desktop() = default;
 
-    virtual void TrayAdd(QWidget* window, const QString& iconPath, const QString& tip) = 0;
+    // False when the desktop has no notification area: the window then minimises to the task bar.
+    virtual bool TrayAvailable() const = 0;
+    virtual void TrayAdd(QWidget* window, const QString& iconPath, const QString& tip,
+                         TrayHandler onEvent) = 0;
     virtual void TrayDelete(QWidget* window) = 0;
     virtual void SetTopmost(QWidget* window) = 0;
     virtual void BringToTop(QWidget* window) = 0;
+    // Draws the zooming frame only; the caller shows or hides the window right after.
     virtual void AnimateWindowRect(QWidget* window, Animation mode) = 0;
     virtual void CenterWindow(QWidget* window) = 0;
     // `path` is the full path of a picture. False when no wallpaper could be set.
     virtual bool SetWallpaper(const QString& path) = 0;
     virtual bool OpenWithShell(const QString& target) = 0;
-    // An empty caption stands for the program's title.
-    virtual Answer ShowMessage(const QString& text, MessageType type, const QString& caption) = 0;
-    // Text boxes of the window count their maximum length in CP932 bytes.
+    // Modal. An empty caption stands for the program's title.
+    virtual Answer ShowMessage(const QString& text, MessageType type, const QString& caption,
+                               MessageIcon icon = MessageIcon::None) = 0;
+    // Every text box of the window that has a maximum length counts it in CP932 bytes, typing
+    // and pasting alike.
     virtual void LimitTextBytes(QWidget* window) = 0;
     // Starts a program without waiting for it; false when it could not be started.
     virtual bool StartProgram(const QString& path) = 0;

@@ -16,11 +16,15 @@ public:
     bool wallpaperResult = true;
     bool startResult = true;
     bool singleInstance = true;
+    bool trayAvailable = true;
+    TrayHandler trayHandler; // what the window asked to hear from its icon
 
     void setNextAnswer(Answer answer) { answers.append(answer); }
 
-    void TrayAdd(QWidget*, const QString& iconPath, const QString& tip) override {
+    bool TrayAvailable() const override { return trayAvailable; }
+    void TrayAdd(QWidget*, const QString& iconPath, const QString& tip, TrayHandler onEvent) override {
         record(QStringLiteral("TrayAdd"), iconPath + u' ' + tip);
+        trayHandler = std::move(onEvent);
     }
     void TrayDelete(QWidget*) override { record(QStringLiteral("TrayDelete")); }
     void SetTopmost(QWidget*) override { record(QStringLiteral("SetTopmost")); }
@@ -37,9 +41,13 @@ public:
         record(QStringLiteral("OpenWithShell"), target);
         return true;
     }
-    Answer ShowMessage(const QString& text, MessageType type, const QString& caption) override {
-        record(QStringLiteral("ShowMessage"),
-               QStringLiteral("%1|%2|%3").arg(caption).arg(static_cast<int>(type)).arg(text));
+    Answer ShowMessage(const QString& text, MessageType type, const QString& caption,
+                       MessageIcon icon = MessageIcon::None) override {
+        record(QStringLiteral("ShowMessage"), QStringLiteral("%1|%2|%3|%4")
+                                                  .arg(caption)
+                                                  .arg(static_cast<int>(type))
+                                                  .arg(static_cast<int>(icon))
+                                                  .arg(text));
         return answers.isEmpty() ? Answer::Ok : answers.takeFirst();
     }
     void LimitTextBytes(QWidget*) override { record(QStringLiteral("LimitTextBytes")); }
