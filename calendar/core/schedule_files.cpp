@@ -3,6 +3,8 @@
 #include "foundation/record_file.h"
 #include "foundation/text.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace pemika {
@@ -84,15 +86,16 @@ QString WriteAlarmListFile(const QString& path, const QStringList& alarmRecords)
     return WriteRecordFile(path, QStringList{kHeaderRecord.toString()} + alarmRecords);
 }
 
-Result<int> ReadDayFaceMark(const QString& path) {
+Result<std::optional<int>> ReadDayFaceMark(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return Result<std::optional<int>>::success(std::nullopt);
     const Result<QStringList> records = ReadRecordFile(path);
     if (!records.ok())
-        return Result<int>::failure(records.error);
-    if (records.value.isEmpty() || !IsCommentRecord(records.value.front()))
-        return Result<int>::success(-1);
-    bool ok = false;
-    const int mark = records.value.front().sliced(1).trimmed().toInt(&ok);
-    return Result<int>::success(ok && mark >= 0 ? mark : -1);
+        return Result<std::optional<int>>::failure(records.error);
+    qint32 mark = 0;
+    if (!ToInt32(ToNumber(MidBytes(records.value.value(0), 2)), &mark))
+        mark = 0;
+    return Result<std::optional<int>>::success(mark);
 }
 
 Result<QString> ReadTodayMessage(const QString& path, QDate date, bool lastMatch) {

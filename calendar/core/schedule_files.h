@@ -49,8 +49,9 @@ QString WriteDayFile(const QString& path, int faceMark, const QStringList& alarm
 // "everyday.txt" or a weekday file: the header, then the alarm records. An empty list writes
 // nothing and leaves the file as it was. Returns the description of a failure.
 QString WriteAlarmListFile(const QString& path, const QStringList& alarmRecords);
-// The face-mark index of a day file's first record ";n"; -1 when the file or the mark is missing.
-Result<int> ReadDayFaceMark(const QString& path);
+// The face-mark number of a day file, read from its first record ";n" (a first record without a
+// number gives 0); none when the date has no day file.
+Result<std::optional<int>> ReadDayFaceMark(const QString& path);
 
 // "today.txt": "yyyy/mm/dd--message" records after the header, in date order.
 // The message of `date`: the first matching record (or the last, as the day dialog reads it).

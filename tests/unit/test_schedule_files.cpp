@@ -51,7 +51,10 @@ TEST(ScheduleFiles, DayFileIsAlwaysWrittenListFilesOnlyWithAlarms) {
     ASSERT_EQ(WriteDayFile(dir.path(QStringLiteral("sc_20020105.txt")), 7, {}), QString());
     EXPECT_EQ(dir.readBytes(QStringLiteral("sc_20020105.txt")), QByteArray("\";7\"\r\n"));
     EXPECT_EQ(ReadDayFaceMark(dir.path(QStringLiteral("sc_20020105.txt"))).value, 7);
-    EXPECT_EQ(ReadDayFaceMark(dir.path(QStringLiteral("sc_20020106.txt"))).value, -1);
+    EXPECT_EQ(ReadDayFaceMark(dir.path(QStringLiteral("sc_20020106.txt"))).value, std::nullopt);
+    // A day file without a leading mark record shows face-mark 0.
+    dir.writeRecords(QStringLiteral("sc_20020107.txt"), {S(u"07:00@na@nb")});
+    EXPECT_EQ(ReadDayFaceMark(dir.path(QStringLiteral("sc_20020107.txt"))).value, 0);
 
     dir.writeRecords(QStringLiteral("everyday.txt"), {kHeaderRecord.toString(), S(u"07:00@na@nb")});
     const QByteArray before = dir.readBytes(QStringLiteral("everyday.txt"));

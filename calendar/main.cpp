@@ -1,0 +1,101 @@
+// The pemika executable: start-up only.
+#include "calendar/core/random_play.h"
+#include "calendar/core/startup.h"
+#include "calendar/core/weekday_wallpaper.h"
+#include "calendar/media/splash_window.h"
+#include "calendar/window/calendar_window.h"
+#include "calendar/window/run_state.h"
+#include "calendar/window/window_places.h"
+#include "foundation/clock.h"
+#include "foundation/gui/fonts.h"
+#include "foundation/gui/qt_desktop.h"
+#include "foundation/random.h"
+#include "foundation/text.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+
+using namespace pemika;
+
+namespace {
+
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int Fail(Desktop& desktop, const QString& description) {
+    desktop.ShowMessage(description, Desktop::MessageType::Ok, QString());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pemika"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    RegisterJapaneseFonts();
+    QtDesktop desktop(QStringLiteral("Pemika"));
+
+    if (!desktop.ClaimSingleInstance(QStringLiteral("pemika")))
+        return 0;
+
+    const ProgramFolder folder(AppFolder());
+    const Result<StartupPaths> paths = PrepareUserFiles(folder, UserName());
+    if (!paths.ok())
+        return Fail(desktop, paths.error);
+
+    std::unique_ptr<SplashWindow> splash;
+    if (const std::optional<QString> picture = SplashPicture(folder, paths.value)) {
+        splash = std::make_unique<SplashWindow>(desktop);
+        splash->ShowDialog(*picture, 0);
+    }
+
+    SystemClock clock;
+    SystemRandom random;
+    Result<CalendarCore> loaded = LoadCalendarCore(folder, paths.value, clock);
+    if (!loaded.ok())
+        return Fail(desktop, loaded.error);
+    CalendarCore& core = loaded.value;
+
+    if (QString error = ApplyWeekdayWallpaper(folder, clock.now().date(), desktop); !error.isEmpty())
+        return Fail(desktop, error);
+
+    if (splash) {
+        Wait(1500);
+        splash->close();
+        splash.reset();
+    }
+    QApplication::processEvents();
+
+    RunState state;
+    CalendarWindow window(folder, core, state, desktop, clock);
+    QObject::connect(&window, &CalendarWindow::exitRequested, &app, &QApplication::quit);
+    if (QString error = window.ShowForm(); !error.isEmpty())
+        return Fail(desktop, error + QStringLiteral(
+                                         "\r\n壁紙ファイル、システムに必要な画像ファイルが存在していません"));
+    window.mnuView()->setChecked(false);
+    QApplication::processEvents();
+
+    const QString settingsFile = folder.path(paths.value.SettingsFileName);
+    window.move(ReadWindowPlace(settingsFile, QStringLiteral("MainWindowX"), QStringLiteral("MainWindowY")));
+
+    const RandomPlay play =
+        PickRandomPlay(clock.now().time(), core.settings.RTime, core.RandomPlayList, random);
+    core.settings.RandomPlayTime = play.time;
+    core.settings.RandomPlayFile = play.file;
+
+    // Malformed alarm records were passed over; say so once, naming each.
+    if (!core.problems.isEmpty())
+        desktop.ShowMessage(core.problems.join(u'\n'), Desktop::MessageType::Ok, QString(),
+                            Desktop::MessageIcon::Warning);
+
+    QObject::connect(&app, &QApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.Exit(); });
+    return app.exec();
+}

@@ -1,0 +1,597 @@
+#include "calendar_window.h"
+
+#include "calendar/core/schedule_files.h"
+#include "calendar/media/version_window.h"
+#include "calendar/window/marquee_bar.h"
+#include "calendar/window/skin_button.h"
+#include "calendar/window/window_places.h"
+#include "foundation/text.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace pemika {
+namespace {
+
+struct ButtonSpec {
+    int x, y, width, height;
+    const char16_t* tooltip;
+    int picture; // "button" & n & ".jpg"; 0 for none
+    int pressed; // "button" & n & "_set.jpg"
+};
+
+const ButtonSpec kButtons[13] = {
+    {4, 4, 23, 23, u"終了します", 1, 1},
+    {608, 4, 23, 23, u"メッセージの配色を変更します", 12, 12},
+    {28, 32, 65, 17, u"カレンダーを表示します", 2, 2},
+    {104, 32, 65, 17, u"Viewerを表示します", 3, 3},
+    {540, 32, 65, 17, u"カレンダー画面を最小化します", 15, 15},
+    {240, 272, 65, 17, u"前月を表示します", 7, 7},
+    {308, 272, 65, 17, u"次月を表示します", 8, 8},
+    {472, 272, 65, 17, u"毎日鳴らすアラームの設定画面を表示します", 9, 9},
+    {540, 272, 65, 17, u"毎週鳴らすアラームの設定画面を表示します", 16, 16},
+    {464, 32, 65, 17, u"バージョン情報を表示します", 17, 17},
+    {256, 32, 65, 17, u"環境設定画面を表示します", 21, 21},
+    {180, 32, 65, 17, u"週間壁紙設定画面を表示します", 25, 25},
+    {256, 48, 65, 17, u"MessageBoardを表示します", 0, 24},
+};
+
+const char16_t* const kWeekdays[7] = {u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT"};
+const char16_t* const kWeekdayTips[7] = {u"日曜日です", u"月曜日です", u"火曜日です", u"水曜日です",
+                                         u"木曜日です", u"金曜日です", u"土曜日です"};
+
+// Where the grid, the monthly picture and their titles sit in the expanded window.
+constexpr QPoint kGridAt(252, 72);
+constexpr QRect kLogo(12, 76, 225, 169);
+
+QString Str(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+QColor ToColor(const Rgb& rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+QString ColourStyle(const QColor& text, const QColor& background = QColor()) {
+    QString style = QStringLiteral("color: %1;").arg(text.name());
+    style += background.isValid() ? QStringLiteral(" background-color: %1;").arg(background.name())
+                                  : QStringLiteral(" background: transparent;");
+    return style;
+}
+
+// Loads a picture that must be there; the error names the file.
+QPixmap LoadRequired(const QString& path, QString* error) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull() && error->isEmpty())
+        *error = QStringLiteral("画像「%1」を読めません: %2").arg(path, reader.errorString());
+    return QPixmap::fromImage(image);
+}
+
+} // namespace
+
+CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, RunState& state,
+                               Desktop& desktop, const Clock& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_folder(folder),
+      m_core(core), m_state(state), m_desktop(desktop), m_clock(clock) {
+    setObjectName(QStringLiteral("frmSKE001"));
+    setFixedSize(kWidth, kCollapsedHeight);
+    buildControls();
+    m_timer.setInterval(3000);
+    connect(&m_timer, &QTimer::timeout, this, &CalendarWindow::Tick);
+    m_timMrq.setInterval(100);
+    connect(&m_timMrq, &QTimer::timeout, this, &CalendarWindow::SlideStep);
+}
+
+CalendarWindow::~CalendarWindow() = default;
+
+QString CalendarWindow::settingsFile() const {
+    return m_folder.path(m_core.paths.SettingsFileName);
+}
+
+void CalendarWindow::buildControls() {
+    m_bar = new MarqueeBar(this);
+    connect(m_bar, &MarqueeBar::clicked, this, [this] {
+        m_marquee.Toggle(m_core.settings.TodayMessage);
+        m_bar->sync(m_marquee);
+        if (m_marquee.sliding())
+            m_timMrq.start();
+    });
+
+    for (int i = 0; i < 13; ++i) {
+        const ButtonSpec& spec = kButtons[i];
+        auto* button = new SkinButton(i, this);
+        button->setObjectName(QStringLiteral("imgButton_%1").arg(i));
+        button->setGeometry(spec.x, spec.y, spec.width, spec.height);
+        button->setToolTip(Str(spec.tooltip));
+        connect(button, &SkinButton::mouseDown, this, [this](int, Qt::MouseButton b) {
+            m_lastButton = b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 1;
+        });
+        connect(button, &SkinButton::clicked, this, [this](int index) {
+            if (m_lastButton != 2)
+                onSkinButton(index);
+        });
+        m_buttons[i] = button;
+    }
+
+    const QFont dayFont(QStringLiteral("ＭＳ ゴシック"), 12);
+    QFont markFont(QStringLiteral("ＭＳ ゴシック"));
+    markFont.setPointSizeF(8.25);
+
+    m_imgLogo = new QLabel(this);
+    m_imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    m_imgLogo->setGeometry(kLogo);
+    m_imgLogo->setScaledContents(true);
+    m_imgLogo->setToolTip(QStringLiteral("月別のカレンダー画像を表示しています"));
+    m_lblAdMes = new QLabel(this);
+    m_lblAdMes->setObjectName(QStringLiteral("lblAdMes"));
+    m_lblAdMes->setGeometry(kLogo.adjusted(4, 4, -4, -4));
+    m_lblAdMes->setFont(dayFont);
+    m_lblAdMes->setWordWrap(true);
+    m_lblAdMes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lblAdMes->setStyleSheet(ColourStyle(Qt::white));
+    m_lblAdMes->hide();
+
+    QFont titleFont(QStringLiteral("Arial"), 10, QFont::Bold);
+    for (int c = 0; c < 7; ++c) {
+        auto* header = new QLabel(Str(kWeekdays[c]), this);
+        header->setObjectName(QStringLiteral("lblTitle_%1").arg(c));
+        header->setGeometry(kGridAt.x() + 52 * c, kGridAt.y() - 18, 49, 16);
+        header->setAlignment(Qt::AlignCenter);
+        header->setFont(titleFont);
+        header->setToolTip(Str(kWeekdayTips[c]));
+        const QColor back = c == 0 ? QColor(255, 0, 0) : c == 6 ? QColor(128, 128, 255) : QColor(Qt::white);
+        header->setStyleSheet(ColourStyle(Qt::black, back));
+        m_lblTitle[c] = header;
+    }
+    const struct {
+        int index;
+        QRect at;
+        int points;
+        const char16_t* tip;
+    } titles[] = {
+        {9, QRect(kLogo.x(), 52, 120, 22), 14, u"選択している西暦です"},
+        {7, QRect(kLogo.x(), 248, 40, 22), 14, u"選択している月です"},
+        {8, QRect(kLogo.x() + 44, 248, 180, 22), 14, u"選択している月の英語表示です"},
+    };
+    for (const auto& t : titles) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("lblTitle_%1").arg(t.index));
+        label->setGeometry(t.at);
+        label->setFont(QFont(QStringLiteral("Arial"), t.points, QFont::Bold));
+        label->setToolTip(Str(t.tip));
+        m_lblTitle[t.index] = label;
+    }
+
+    m_picCal = new QWidget(this);
+    m_picCal->setObjectName(QStringLiteral("picCal"));
+    m_picCal->setGeometry(kGridAt.x(), kGridAt.y(), 365, 193);
+    m_picCal->setAutoFillBackground(true);
+    m_picCal->setToolTip(QStringLiteral("カレンダーの線です"));
+    for (int i = 0; i < 42; ++i) {
+        const int row = i / 7;
+        const int column = i % 7;
+        auto* day = new QLabel(m_picCal);
+        day->setObjectName(QStringLiteral("lblDay_%1").arg(i));
+        day->setGeometry(52 * column, 32 * row, 49, 29);
+        day->setFont(dayFont);
+        day->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        day->setToolTip(QStringLiteral("ダブルクリックでアラームの設定画面を表示します"));
+        day->installEventFilter(this);
+        m_lblDay[i] = day;
+    }
+    // The face-marks lie over the lower half of their day cells, so they are made afterwards.
+    for (int i = 0; i < 42; ++i) {
+        auto* mark = new QLabel(m_picCal);
+        mark->setObjectName(QStringLiteral("lblMark_%1").arg(i));
+        mark->setGeometry(52 * (i % 7), 32 * (i / 7) + 16, 53, 17);
+        mark->setFont(markFont);
+        mark->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        mark->setToolTip(QStringLiteral("その日の予定を顔文字で表現しています"));
+        mark->installEventFilter(this);
+        m_lblMark[i] = mark;
+    }
+
+    m_mnuPopUp = new QMenu(QStringLiteral("ポップアップメニュー"), this);
+    m_mnuPopUp->setObjectName(QStringLiteral("mnuPopUp"));
+    m_mnuShow = m_mnuPopUp->addAction(QStringLiteral("Calenderの表示"), this, &CalendarWindow::toggleShown);
+    m_mnuShow->setObjectName(QStringLiteral("mnuShow"));
+    m_mnuShow->setCheckable(true);
+    m_mnuShow->setChecked(true);
+    m_mnuView = m_mnuPopUp->addAction(QStringLiteral("Viewerの表示"), this, [this] {
+        // The viewer arrives with the alarm engine; until then the item only keeps its mark.
+        if (m_state.PromptDepth == 1)
+            return;
+        m_mnuView->setChecked(false);
+    });
+    m_mnuView->setObjectName(QStringLiteral("mnuView"));
+    m_mnuView->setCheckable(true);
+    m_mnuSche = m_mnuPopUp->addAction(QStringLiteral("InputAlarmの非表示"), this, [] {});
+    m_mnuSche->setObjectName(QStringLiteral("mnuSche"));
+    m_mnuEnd = m_mnuPopUp->addAction(QStringLiteral("終了"), this, &CalendarWindow::Exit);
+    m_mnuEnd->setObjectName(QStringLiteral("mnuEnd"));
+
+    m_mnuRightClick = new QMenu(QStringLiteral("みぎくりっくめにゅー"), this);
+    m_mnuRightClick->setObjectName(QStringLiteral("mnuRightClick"));
+    QAction* diary = m_mnuRightClick->addAction(
+        QStringLiteral("日記の編集"), this, [this] { startProgram(QStringLiteral("pemika_diary"), false); });
+    diary->setObjectName(QStringLiteral("mnuDiary"));
+}
+
+QString CalendarWindow::InitWindow() {
+    QString error;
+    const QString iconPath = m_folder.path(u"hq.ico");
+    const QPixmap icon = LoadRequired(iconPath, &error);
+    if (!icon.isNull())
+        setWindowIcon(QIcon(icon));
+
+    const QDateTime now = m_clock.now();
+    m_bar->setTime(now.toString(QStringLiteral("hh:mm")));
+    m_lastSeenDate = now.date();
+    const int season = SeasonOfMonth(now.date().month());
+    m_background = LoadRequired(
+        m_folder.path(QStringLiteral("graphic\\wallpaper\\") + TrimSpaces(m_core.settings.WPSE[season])),
+        &error);
+    m_seasonIndex = season;
+    for (int t : {7, 8, 9})
+        m_lblTitle[t]->setStyleSheet(ColourStyle(ToColor(m_core.settings.FontColors[season])));
+
+    setExpanded(false);
+    setWindowTitle(TrimSpaces(m_core.settings.Title));
+
+    for (int i = 0; i < 13; ++i) {
+        const ButtonSpec& spec = kButtons[i];
+        const QString system = QStringLiteral("graphic\\system\\button%1");
+        const QPixmap normal =
+            spec.picture
+                ? LoadRequired(m_folder.path(system.arg(spec.picture) + QStringLiteral(".jpg")), &error)
+                : QPixmap();
+        // A missing pressed picture only leaves the button unpressed-looking.
+        const QPixmap pressed(m_folder.path(system.arg(spec.pressed) + QStringLiteral("_set.jpg")));
+        m_buttons[i]->setPictures(normal, pressed);
+    }
+
+    m_imgLogo->setVisible(m_core.settings.LogoSV == 1);
+    m_bar->setScheme(m_core.settings.MrqColor);
+    m_lblAdMes->clear();
+    update();
+    return error;
+}
+
+QString CalendarWindow::ShowForm() {
+    if (QString error = InitWindow(); !error.isEmpty())
+        return error;
+    if (m_desktop.TrayAvailable())
+        m_desktop.TrayAdd(this, m_folder.path(u"hq.ico"), QString(),
+                          [this](Desktop::TrayEvent event) { onTrayEvent(event); });
+    NormalDraw(TrimSpaces(m_core.settings.TodayMessage));
+    show();
+    m_timer.start();
+    return {};
+}
+
+void CalendarWindow::setExpanded(bool expanded) {
+    m_calendarOpen = expanded ? 1 : 0;
+    setFixedSize(kWidth, expanded ? kExpandedHeight : kCollapsedHeight);
+}
+
+void CalendarWindow::applySeason(int season) {
+    QString error;
+    const QPixmap background = LoadRequired(
+        m_folder.path(QStringLiteral("graphic\\wallpaper\\") + TrimSpaces(m_core.settings.WPSE[season])),
+        &error);
+    m_background = background;
+    m_seasonIndex = season;
+    for (int t : {7, 8, 9})
+        m_lblTitle[t]->setStyleSheet(ColourStyle(ToColor(m_core.settings.FontColors[season])));
+    update();
+}
+
+QString CalendarWindow::SetSchedule(QDate date) {
+    MonthView view = BuildMonth(date, m_core.settings.Today.date(), m_core.catalogues,
+                                m_core.settings.RedSV == 1, m_folder, m_core.paths.AlarmFolder);
+    m_lblTitle[9]->setText(QString::number(view.year));
+    m_lblTitle[7]->setText(QString::number(view.month));
+    m_lblTitle[8]->setText(MonthName(view.month));
+
+    const QString logo = TrimSpaces(m_core.settings.Wp[view.month - 1]);
+    const QString logoPath = m_folder.path(QStringLiteral("graphic\\wallpaper\\") + logo);
+    if (logo.isEmpty() || !QFileInfo(logoPath).isFile())
+        m_imgLogo->clear();
+    else
+        m_imgLogo->setPixmap(QPixmap(logoPath));
+
+    const int season = SeasonOfMonth(view.month);
+    if (season != m_seasonIndex)
+        applySeason(season);
+
+    QPalette lines = m_picCal->palette();
+    lines.setColor(QPalette::Window, ToColor(m_core.settings.CalBackColors[1]));
+    m_picCal->setPalette(lines);
+    m_view = view;
+    renderCells();
+    return view.error;
+}
+
+void CalendarWindow::moveTodayColour(QDate today) {
+    const QString todayTag = DateText(today);
+    for (DayCell& cell : m_view.cells)
+        cell.today = !cell.tag.isEmpty() && cell.tag == todayTag;
+    renderCells();
+}
+
+void CalendarWindow::renderCells() {
+    const QColor cellBack = ToColor(m_core.settings.CalBackColors[0]);
+    for (int i = 0; i < 42; ++i) {
+        const DayCell& cell = m_view.cells[i];
+        m_lblDay[i]->setText(cell.caption);
+        m_lblDay[i]->setProperty("tag", cell.tag);
+        m_lblDay[i]->setStyleSheet(ColourStyle(cell.red ? QColor(255, 0, 0) : QColor(0, 0, 0),
+                                               cell.today ? QColor(125, 175, 255) : cellBack));
+        m_lblMark[i]->setText(cell.markCaption);
+        m_lblMark[i]->setProperty("tag", cell.markTag);
+        m_lblMark[i]->setStyleSheet(ColourStyle(cell.markGreen ? QColor(0, 255, 0) : QColor(0, 255, 255)));
+    }
+}
+
+void CalendarWindow::MrqStart(const QString& text) {
+    m_marquee.MrqStart(text);
+    m_bar->sync(m_marquee);
+    m_timMrq.start();
+}
+
+void CalendarWindow::NormalDraw(const QString& text) {
+    m_marquee.NormalDraw(text);
+    m_bar->sync(m_marquee);
+}
+
+void CalendarWindow::SlideStep() {
+    m_marquee.Step();
+    m_bar->sync(m_marquee);
+    if (!m_marquee.sliding())
+        m_timMrq.stop();
+}
+
+void CalendarWindow::Tick() {
+    const QDateTime now = m_clock.now();
+    m_bar->setTime(now.toString(QStringLiteral("hh:mm")));
+    const QDate today = now.date();
+    if (today == m_lastSeenDate)
+        return;
+    m_core.settings.Today = now;
+    // A computer that slept over the first of a month must still show the right month.
+    if (today.month() != m_lastSeenDate.month() || today.year() != m_lastSeenDate.year())
+        SetSchedule(today);
+    else
+        moveTodayColour(today);
+    m_lastSeenDate = today;
+}
+
+void CalendarWindow::ClickSkinButton(int index, Qt::MouseButton button) {
+    m_lastButton = button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
+    if (m_lastButton != 2)
+        onSkinButton(index);
+}
+
+void CalendarWindow::onSkinButton(int index) {
+    Settings& settings = m_core.settings;
+    QString error;
+    switch (index) {
+    case 0:
+        Exit();
+        return;
+    case 1:
+        settings.MrqColor = NextScheme(settings.MrqColor);
+        m_bar->setScheme(settings.MrqColor);
+        return;
+    case 2:
+        if (m_calendarOpen + 1 < 2) {
+            // The current month again; the month buttons go on from the browsed month.
+            error = SetSchedule(m_clock.now().date());
+            setExpanded(true);
+        } else {
+            setExpanded(false);
+        }
+        break;
+    case 4:
+        minimiseEverything();
+        return;
+    case 5:
+        settings.ShownDate = QDateTime(PreviousMonth(settings.ShownDate.date()), QTime());
+        error = SetSchedule(settings.ShownDate.date());
+        break;
+    case 6:
+        settings.ShownDate = QDateTime(NextMonth(settings.ShownDate.date()), QTime());
+        error = SetSchedule(settings.ShownDate.date());
+        break;
+    case 7:
+    case 8:
+        if (openAlarmDialog)
+            openAlarmDialog(settings.ShownDate.date(), index == 7 ? 1 : 2, 6);
+        return;
+    case 9:
+        if (!m_version) {
+            auto* version = new VersionWindow(m_folder, m_state, m_desktop, settings.Title);
+            version->setAttribute(Qt::WA_DeleteOnClose);
+            m_version = version;
+            version->ShowDialog();
+        } else {
+            m_version->raise();
+        }
+        return;
+    case 10:
+        startProgram(QStringLiteral("pemika_config"), true);
+        return;
+    default:
+        // The viewer (3) and the weekly wallpaper window (11) come with their own windows.
+        return;
+    }
+    if (!error.isEmpty())
+        m_desktop.ShowMessage(error, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
+}
+
+void CalendarWindow::startProgram(const QString& name, bool isConfig) {
+#ifdef Q_OS_WIN
+    const QString program = m_folder.path(name + QStringLiteral(".exe"));
+#else
+    const QString program = m_folder.path(name);
+#endif
+    if (m_desktop.StartProgram(program) || !isConfig)
+        return;
+    m_desktop.ShowMessage(
+        QStringLiteral("pemika_config.exeが存在しません\r\nこのファイルが存在しないと環境設定ができません"),
+        Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
+}
+
+void CalendarWindow::minimiseEverything() {
+    if (m_version) {
+        m_version->close();
+        m_state.VersionShown = false;
+    }
+    m_mnuShow->setChecked(false);
+    showMinimized();
+    // Without a notification area the task bar is the only way back.
+    if (m_desktop.TrayAvailable())
+        hide();
+}
+
+void CalendarWindow::toggleShown() {
+    if (m_state.PromptDepth == 1) {
+        m_mnuShow->setChecked(!m_mnuShow->isChecked());
+        return;
+    }
+    if (isVisible() && !isMinimized()) {
+        m_mnuShow->setChecked(false);
+        showMinimized();
+        if (m_desktop.TrayAvailable())
+            hide();
+    } else {
+        m_desktop.AnimateWindowRect(this, Desktop::Animation::OpenFromCorner);
+        showNormal();
+        raise();
+        activateWindow();
+        m_mnuShow->setChecked(true);
+    }
+}
+
+void CalendarWindow::onTrayEvent(Desktop::TrayEvent event) {
+    if (event == Desktop::TrayEvent::DoubleClick)
+        toggleShown();
+    else
+        m_mnuPopUp->popup(QCursor::pos());
+}
+
+void CalendarWindow::showDayMessage(int index) {
+    const QString tag = m_lblDay[index]->property("tag").toString();
+    const QDate date = QDate::fromString(tag, QStringLiteral("yyyy/MM/dd"));
+    QString message;
+    if (date.isValid()) {
+        const Result<AdMessage> ad =
+            LoadAdMessage(m_folder.path(m_core.paths.AlarmFolder + AdMessageFileName(date)));
+        message = TrimSpaces(ad.value.message);
+    }
+    m_lblAdMes->setText(message);
+    m_lblAdMes->show();
+    m_lblAdMes->raise();
+}
+
+void CalendarWindow::hideDayMessage() {
+    m_lblAdMes->hide();
+    m_lblAdMes->clear();
+}
+
+void CalendarWindow::cellMouseDown(int, bool markLabel, Qt::MouseButton button, const QPoint& globalPos) {
+    m_lastButton = button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
+#ifdef Q_OS_WIN
+    const QString diary = m_folder.path(u"pemika_diary.exe");
+#else
+    const QString diary = m_folder.path(u"pemika_diary");
+#endif
+    if (!markLabel && m_lastButton == 2 && QFileInfo(diary).isFile())
+        m_mnuRightClick->popup(globalPos);
+}
+
+void CalendarWindow::cellClick(int index, bool markLabel) {
+    if (!markLabel && m_lblDay[index]->property("tag").toString().isEmpty())
+        return;
+    if (m_lastButton == 2)
+        showDayMessage(index);
+    else
+        hideDayMessage();
+}
+
+void CalendarWindow::cellDoubleClick(int index, bool) {
+    if (m_lastButton == 2)
+        return;
+    const QString tag = m_lblDay[index]->property("tag").toString();
+    if (tag.isEmpty())
+        return;
+    qint32 mark = 0;
+    if (!ToInt32(ToNumber(m_lblMark[index]->property("tag").toString()), &mark))
+        mark = 0;
+    if (openAlarmDialog)
+        openAlarmDialog(QDate::fromString(tag, QStringLiteral("yyyy/MM/dd")), 0, 6 + mark);
+}
+
+bool CalendarWindow::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
+    const auto day = std::find(m_lblDay.begin(), m_lblDay.end(), watched);
+    const auto mark = std::find(m_lblMark.begin(), m_lblMark.end(), watched);
+    const bool isMark = mark != m_lblMark.end();
+    if (day == m_lblDay.end() && !isMark)
+        return QWidget::eventFilter(watched, event);
+    const int index = static_cast<int>(isMark ? mark - m_lblMark.begin() : day - m_lblDay.begin());
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonPress)
+        cellMouseDown(index, isMark, mouse->button(), mouse->globalPosition().toPoint());
+    else if (type == QEvent::MouseButtonRelease)
+        cellClick(index, isMark);
+    else
+        cellDoubleClick(index, isMark);
+    return true;
+}
+
+void CalendarWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!m_background.isNull())
+        painter.drawPixmap(0, 0, m_background);
+}
+
+void CalendarWindow::closeEvent(QCloseEvent* event) {
+    // Closed by the window manager or the session: leave the way the exit button does.
+    if (!m_exited)
+        Exit();
+    event->accept();
+}
+
+void CalendarWindow::Exit() {
+    if (m_exited)
+        return;
+    m_exited = true;
+    WindowPlaces places;
+    if (isVisible() && !isMinimized())
+        places.main = frameGeometry().topLeft();
+    const QString file = settingsFile();
+    places.viewer = viewerPlace
+                        ? viewerPlace()
+                        : ReadWindowPlace(file, QStringLiteral("ViewWindowX"), QStringLiteral("ViewWindowY"));
+    places.alarm = alarmDialogPlace ? alarmDialogPlace()
+                                    : ReadWindowPlace(file, QStringLiteral("AlarmWindowX"),
+                                                      QStringLiteral("AlarmWindowY"));
+    const QString error = SaveWindowPlaces(file, places, m_core.settings.MrqColor, m_core.settings.Only);
+    if (!error.isEmpty())
+        qWarning("%s", qUtf8Printable(error));
+    m_desktop.TrayDelete(this);
+    m_timer.stop();
+    m_timMrq.stop();
+    emit exitRequested();
+}
+
+} // namespace pemika

@@ -1,0 +1,132 @@
+// frmSKE001: the calendar window
+#pragma once
+
+#include "calendar/core/startup.h"
+#include "calendar/window/marquee.h"
+#include "calendar/window/month_grid.h"
+#include "calendar/window/run_state.h"
+#include "foundation/clock.h"
+#include "foundation/desktop.h"
+#include "foundation/program_folder.h"
+
+#include <QAction>
+#include <QDate>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+namespace pemika {
+
+class MarqueeBar;
+class SkinButton;
+
+// The program's main window: the message bar with the clock, the skin buttons, and the month
+// grid shown when the window is expanded. It lives in the notification area.
+class CalendarWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 634;
+    static constexpr int kCollapsedHeight = 52; // the strip: message bar and button row
+    static constexpr int kExpandedHeight = 294; // with the grid
+
+    CalendarWindow(const ProgramFolder& folder, CalendarCore& core, RunState& state, Desktop& desktop,
+                   const Clock& clock, QWidget* parent = nullptr);
+    ~CalendarWindow() override;
+
+    // Prepares the window; the description of what is missing when it cannot.
+    QString InitWindow();
+    // InitWindow, the tray icon, today's message at rest, and the window shown.
+    QString ShowForm();
+    // Rebuilds the grid, its titles and pictures for the month of `date`.
+    QString SetSchedule(QDate date);
+    void MrqStart(const QString& text);
+    void NormalDraw(const QString& text);
+    // The 3-second tick: the clock and the change of date.
+    void Tick();
+    // One step of the sliding text (the 100 ms timer calls it).
+    void SlideStep();
+    // Saves the places and keys, removes the icon and ends the program.
+    void Exit();
+
+    // The window whose place is saved for the viewer and the alarm dialog, once they exist.
+    std::function<QPoint()> viewerPlace;
+    std::function<QPoint()> alarmDialogPlace;
+    // Opens the alarm dialog for a date (mode 0 one day, 1 every day, 2 weekly) with a face-mark.
+    std::function<void(QDate date, int mode, int kao)> openAlarmDialog;
+
+    void ClickSkinButton(int index, Qt::MouseButton button = Qt::LeftButton);
+    bool isExpanded() const { return m_calendarOpen == 1; }
+    const Marquee& marquee() const { return m_marquee; }
+    QMenu* popUpMenu() const { return m_mnuPopUp; }
+    QAction* mnuShow() const { return m_mnuShow; }
+    QAction* mnuView() const { return m_mnuView; }
+    int seasonIndex() const { return m_seasonIndex; }
+    bool exited() const { return m_exited; }
+
+signals:
+    void exitRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void onSkinButton(int index);
+    void onTrayEvent(Desktop::TrayEvent event);
+    void toggleShown();
+    void minimiseEverything();
+    void setExpanded(bool expanded);
+    void applySeason(int season);
+    void showDayMessage(int index);
+    void hideDayMessage();
+    void cellMouseDown(int index, bool markLabel, Qt::MouseButton button, const QPoint& globalPos);
+    void cellClick(int index, bool markLabel);
+    void cellDoubleClick(int index, bool markLabel);
+    void moveTodayColour(QDate today);
+    void renderCells();
+    QString settingsFile() const;
+    void startProgram(const QString& name, bool isConfig);
+
+    ProgramFolder m_folder;
+    CalendarCore& m_core;
+    RunState& m_state;
+    Desktop& m_desktop;
+    const Clock& m_clock;
+
+    MarqueeBar* m_bar = nullptr;
+    Marquee m_marquee;
+    std::array<SkinButton*, 13> m_buttons{};
+    QWidget* m_picCal = nullptr;
+    std::array<QLabel*, 42> m_lblDay{};
+    std::array<QLabel*, 42> m_lblMark{};
+    std::array<QLabel*, 10> m_lblTitle{}; // 0..6 weekdays, 7 month, 8 month name, 9 year
+    QLabel* m_imgLogo = nullptr;
+    QLabel* m_lblAdMes = nullptr;
+    QMenu* m_mnuPopUp = nullptr;
+    QAction* m_mnuShow = nullptr;
+    QAction* m_mnuView = nullptr;
+    QAction* m_mnuSche = nullptr;
+    QAction* m_mnuEnd = nullptr;
+    QMenu* m_mnuRightClick = nullptr;
+    QTimer m_timer;
+    QTimer m_timMrq;
+
+    QPixmap m_background;
+    int m_seasonIndex = -1;
+    int m_calendarOpen = 0;
+    int m_lastButton = 1;
+    QDate m_lastSeenDate;
+    MonthView m_view; // what the grid shows
+    QPointer<QWidget> m_version;
+    bool m_exited = false;
+};
+
+} // namespace pemika

@@ -1,0 +1,109 @@
+#include "marquee_bar.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace pemika {
+namespace {
+
+QColor ToColor(const Rgb& rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+// Six bands of growing intensity, repainted whole: the bar keeps its look on every redraw.
+void PaintBands(QPainter& painter, const QRect& area, const MarqueeColors& colors) {
+    for (int k = 0; k < 6; ++k) {
+        const int top = 4 * k;
+        const int bottom = k == 5 ? area.height() : top + 4;
+        painter.fillRect(QRect(0, top, area.width(), bottom - top), ToColor(colors.bands[k]));
+    }
+}
+
+class ClockBox final : public QWidget {
+public:
+    ClockBox(QWidget* parent, const MarqueeColors* colors) : QWidget(parent), m_colors(colors) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        PaintBands(painter, rect(), *m_colors);
+    }
+
+private:
+    const MarqueeColors* m_colors;
+};
+
+} // namespace
+
+MarqueeBar::MarqueeBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("picMrq"));
+    setGeometry(28, 4, 577, 25);
+    setToolTip(QStringLiteral("メッセージを表示します"));
+
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("lblMrq"));
+    m_text->setGeometry(Marquee::kInitial, 2, 952, 21);
+    m_text->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 12));
+    m_text->setAttribute(Qt::WA_TranslucentBackground);
+    m_text->setToolTip(QStringLiteral("メッセージを表示します"));
+    m_text->installEventFilter(this);
+
+    m_clock = new ClockBox(this, &m_colors);
+    m_clock->setObjectName(QStringLiteral("picDummy"));
+    m_clock->setGeometry(0, 0, 73, 25);
+    QFont clockFont(QStringLiteral("Arial"), 9, QFont::Bold);
+    m_timeTitle = new QLabel(QStringLiteral("TIME"), m_clock);
+    m_timeTitle->setObjectName(QStringLiteral("lblTitle_10"));
+    m_timeTitle->setGeometry(0, 2, 33, 13);
+    m_time = new QLabel(m_clock);
+    m_time->setObjectName(QStringLiteral("lblTitle_11"));
+    m_time->setGeometry(36, 2, 45, 13);
+    for (QLabel* label : {m_timeTitle, m_time}) {
+        label->setFont(clockFont);
+        label->setToolTip(QStringLiteral("現在時刻を表示しています"));
+    }
+    setScheme(0);
+}
+
+void MarqueeBar::setScheme(int scheme) {
+    m_colors = SchemeColors(scheme);
+    const QString style = QStringLiteral("color: rgb(%1, %2, %3); background: transparent;")
+                              .arg(m_colors.text.red)
+                              .arg(m_colors.text.green)
+                              .arg(m_colors.text.blue);
+    for (QLabel* label : {m_text, m_timeTitle, m_time})
+        label->setStyleSheet(style);
+    update();
+    m_clock->update();
+}
+
+void MarqueeBar::setTime(const QString& hhmm) {
+    m_time->setText(hhmm);
+}
+
+void MarqueeBar::sync(const Marquee& marquee) {
+    if (m_text->text() != marquee.text())
+        m_text->setText(marquee.text());
+    if (m_text->x() != marquee.x())
+        m_text->move(marquee.x(), m_text->y());
+}
+
+void MarqueeBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintBands(painter, rect(), m_colors);
+}
+
+void MarqueeBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+bool MarqueeBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_text && event->type() == QEvent::MouseButtonRelease) {
+        emit clicked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace pemika

@@ -1,0 +1,93 @@
+#include "month_grid.h"
+
+#include "calendar/core/schedule_files.h"
+#include "foundation/text.h"
+
+namespace pemika {
+
+int SeasonOfMonth(int month) {
+    if (month >= 4 && month <= 6)
+        return 0;
+    if (month >= 7 && month <= 9)
+        return 1;
+    if (month >= 10 && month <= 12)
+        return 2;
+    return 3;
+}
+
+QString MonthName(int month) {
+    static const char* const kNames[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                         "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                         "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+    return month >= 1 && month <= 12 ? QString::fromLatin1(kNames[month - 1]) : QString();
+}
+
+int SecondMonday(int year, int month) {
+    // Sunday 9, Monday 8, Tuesday 14, ... Saturday 10.
+    static const int kByFirstWeekday[] = {9, 8, 14, 13, 12, 11, 10};
+    return kByFirstWeekday[WeekdayIndex(QDate(year, month, 1))];
+}
+
+MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool redSV,
+                     const ProgramFolder& folder, const QString& alarmFolder) {
+    MonthView view;
+    view.year = date.year();
+    view.month = date.month();
+    const QDate first(view.year, view.month, 1);
+    const int offset = WeekdayIndex(first);
+    const int days = first.daysInMonth();
+    const QString month2 = QStringLiteral("%1").arg(view.month, 2, 10, QLatin1Char('0'));
+
+    for (int n = 1; n <= days; ++n) {
+        const int i = offset + n - 1;
+        const QDate day(view.year, view.month, n);
+        DayCell& cell = view.cells[i];
+        cell.caption = QString::number(n);
+        cell.tag = DateText(day);
+
+        if (redSV) {
+            if (WeekdayIndex(day) == 0)
+                cell.red = true;
+            const QString dayText = day.toString(QStringLiteral("MM/dd"));
+            for (int h = 0; h <= catalogues.HolidayCount; ++h) {
+                const QString entry = catalogues.Holiday(h);
+                if (entry.left(2) != month2)
+                    continue;
+                const QString holiday =
+                    entry.size() >= 4 && entry[3] == u'-'
+                        ? entry.left(3) + QStringLiteral("%1").arg(SecondMonday(view.year, view.month), 2, 10,
+                                                                   QLatin1Char('0'))
+                        : TrimSpaces(entry);
+                if (holiday != dayText)
+                    continue;
+                if (!cell.red)
+                    cell.red = true;
+                else if (i < 41)
+                    view.cells[i + 1].red = true;
+            }
+        }
+
+        const Result<std::optional<int>> mark = ReadDayFaceMark(folder.path(alarmFolder + DayFileName(day)));
+        if (!mark.ok()) {
+            view.error = mark.error;
+            return view;
+        }
+        if (mark.value) {
+            const int k = *mark.value;
+            cell.markCaption = catalogues.FaceMark(k);
+            cell.markTag = QString::number(k);
+            cell.markGreen = k < 0 || k > 5;
+        }
+        cell.today = day == today;
+    }
+    return view;
+}
+
+QDate PreviousMonth(QDate date) {
+    return QDate(date.year(), date.month(), 1).addMonths(-1);
+}
+QDate NextMonth(QDate date) {
+    return QDate(date.year(), date.month(), 1).addMonths(1);
+}
+
+} // namespace pemika

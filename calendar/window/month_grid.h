@@ -1,0 +1,49 @@
+#pragma once
+
+#include "calendar/core/catalogues.h"
+#include "calendar/core/settings.h"
+#include "foundation/program_folder.h"
+
+#include <QDate>
+#include <QString>
+
+#include <array>
+
+namespace pemika {
+
+// Month 4..6 is season 0, 7..9 season 1, 10..12 season 2, 1..3 season 3.
+int SeasonOfMonth(int month);
+// "JANUARY" ... "DECEMBER"; empty outside 1..12.
+QString MonthName(int month);
+// The day of the month of the second Monday.
+int SecondMonday(int year, int month);
+
+// What one of the 42 cells shows (index = row * 7 + column, Sunday first).
+struct DayCell {
+    QString caption;        // day number, empty outside the month
+    QString tag;            // the cell's date "yyyy/mm/dd", empty outside the month
+    bool red = false;       // Sunday, holiday or substitute holiday
+    bool today = false;     // today's background
+    QString markCaption;    // the day's face-mark
+    QString markTag;        // its number, empty without a day file
+    bool markGreen = false; // face-marks 6 and above are green, the others cyan
+};
+
+struct MonthView {
+    int year = 0;
+    int month = 0;
+    std::array<DayCell, 42> cells;
+    // A day file that exists but cannot be read; the cells before it are filled.
+    QString error;
+};
+
+// The grid of the month holding `date`. Sundays and holidays are red only with `redSV`; a
+// holiday that finds its cell red already passes the red on to the next cell.
+MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool redSV,
+                     const ProgramFolder& folder, const QString& alarmFolder);
+
+// The first day of the month before or after `date`'s month.
+QDate PreviousMonth(QDate date);
+QDate NextMonth(QDate date);
+
+} // namespace pemika

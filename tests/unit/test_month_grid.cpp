@@ -1,0 +1,228 @@
+#include "calendar/core/schedule_files.h"
+#include "calendar/window/marquee.h"
+#include "calendar/window/month_grid.h"
+#include "calendar/window/window_places.h"
+#include "foundation/profile_file.h"
+
+#include "temp_program_folder.h"
+
+#include <gtest/gtest.h>
+
+using namespace pemika;
+using pemika::testing::S;
+using pemika::testing::TempProgramFolder;
+
+namespace {
+
+const QString kAlarmFolder = QStringLiteral("alarm\\");
+
+Catalogues WithHolidays(const QStringList& holidays) {
+    Catalogues catalogues;
+    catalogues.Holidays = holidays.isEmpty() ? QStringList{QString()} : holidays;
+    catalogues.HolidayCount = static_cast<int>(holidays.size()) - 1;
+    for (int k = 0; k < 12; ++k)
+        catalogues.FaceMarks[k] = QStringLiteral("mark%1").arg(k);
+    return catalogues;
+}
+
+// The day numbers drawn red in the month of `date`.
+QList<int> RedDays(const MonthView& view) {
+    QList<int> days;
+    for (const DayCell& cell : view.cells) {
+        if (cell.red && !cell.caption.isEmpty())
+            days.append(cell.caption.toInt());
+    }
+    return days;
+}
+
+} // namespace
+
+TEST(MonthGrid, DaysFillTheirCellsFromTheFirstsWeekday) {
+    TempProgramFolder dir;
+    const Catalogues none = WithHolidays({});
+    struct Case {
+        QDate month;
+        int firstCell, lastCell;
+    } cases[] = {
+        {QDate(2015, 2, 1), 0, 27}, // starts on a Sunday, 28 days: rows 0..3 exactly
+        {QDate(2016, 1, 1), 5, 35}, // 31 days from a Friday reach row 5
+        {QDate(2018, 9, 1), 6, 35}, // 30 days from a Saturday reach row 5
+        {QDate(2021, 7, 1), 4, 34},
+    };
+    for (const Case& c : cases) {
+        const MonthView view = BuildMonth(c.month, QDate(2000, 1, 1), none, true, dir.folder(), kAlarmFolder);
+        for (int i = 0; i < 42; ++i) {
+            const bool inside = i >= c.firstCell && i <= c.lastCell;
+            EXPECT_EQ(view.cells[i].caption, inside ? QString::number(i - c.firstCell + 1) : QString())
+                << c.month.toString().toStdString() << " cell " << i;
+            EXPECT_EQ(view.cells[i].tag.isEmpty(), !inside);
+        }
+        EXPECT_EQ(view.cells[c.firstCell].tag, DateText(c.month));
+    }
+}
+
+TEST(MonthGrid, SundaysHolidaysSecondMondaysAndSubstitutes) {
+    TempProgramFolder dir;
+    struct Case {
+        const char* name;
+        QDate month;
+        QStringList holidays;
+        bool redSV;
+        QList<int> red;
+    } cases[] = {
+        {"second Monday, the 1st a Sunday", QDate(2006, 1, 1), {S(u"01/-2")}, true, {1, 8, 9, 15, 22, 29}},
+        {"second Monday, the 1st a Monday", QDate(2001, 1, 1), {S(u"01/-2")}, true, {7, 8, 14, 21, 28}},
+        {"second Monday, the 1st a Tuesday", QDate(2002, 1, 1), {S(u"01/-2xyz")}, true, {6, 13, 14, 20, 27}},
+        {"holiday on a Sunday reddens the Monday",
+         QDate(2002, 11, 1),
+         {S(u"11/03"), S(u"11/23")},
+         true,
+         {3, 4, 10, 17, 23, 24}},
+        {"the red passes along a chain",
+         QDate(2009, 5, 1),
+         {S(u"05/03"), S(u"05/04")},
+         true,
+         {3, 4, 5, 10, 17, 24, 31}},
+        {"other months' holidays do not count",
+         QDate(2009, 5, 1),
+         {S(u"06/01"), S(u"01/05")},
+         true,
+         {3, 10, 17, 24, 31}},
+        {"RedSV off: nothing red", QDate(2002, 11, 1), {S(u"11/03")}, false, {}},
+    };
+    for (const Case& c : cases) {
+        const MonthView view = BuildMonth(c.month, QDate(2000, 1, 1), WithHolidays(c.holidays), c.redSV,
+                                          dir.folder(), kAlarmFolder);
+        EXPECT_EQ(RedDays(view), c.red) << c.name;
+    }
+}
+
+TEST(MonthGrid, HolidayOnTheLastSundayReddensTheBlankCellAfterIt) {
+    TempProgramFolder dir;
+    // 31 August 2014 is a Sunday in cell 35; cell 36 is blank.
+    const MonthView view = BuildMonth(QDate(2014, 8, 1), QDate(2000, 1, 1), WithHolidays({S(u"08/31")}), true,
+                                      dir.folder(), kAlarmFolder);
+    EXPECT_TRUE(view.cells[35].red);
+    EXPECT_TRUE(view.cells[36].red);
+    EXPECT_TRUE(view.cells[36].caption.isEmpty());
+}
+
+TEST(MonthGrid, FaceMarksFromTheDayFiles) {
+    TempProgramFolder dir;
+    dir.writeRecords(kAlarmFolder + DayFileName(QDate(2002, 1, 5)), {S(u";11"), S(u"07:00@na@nb")});
+    dir.writeRecords(kAlarmFolder + DayFileName(QDate(2002, 1, 6)), {S(u";5")});
+    dir.writeRecords(kAlarmFolder + DayFileName(QDate(2002, 1, 7)), {S(u"07:00@na@nb")});
+    dir.writeRecords(kAlarmFolder + DayFileName(QDate(2002, 1, 8)), {S(u";0")});
+    const MonthView view =
+        BuildMonth(QDate(2002, 1, 20), QDate(2002, 1, 6), WithHolidays({}), true, dir.folder(), kAlarmFolder);
+    const int first = 2; // 1 January 2002 is a Tuesday
+    struct Expect {
+        int day;
+        const char* caption;
+        const char* tag;
+        bool green;
+    } expected[] = {{5, "mark11", "11", true},
+                    {6, "mark5", "5", false},
+                    {7, "mark0", "0", false},
+                    {8, "mark0", "0", false},
+                    {9, "", "", false}};
+    for (const Expect& e : expected) {
+        const DayCell& cell = view.cells[first + e.day - 1];
+        EXPECT_EQ(cell.markCaption, QString::fromLatin1(e.caption)) << e.day;
+        EXPECT_EQ(cell.markTag, QString::fromLatin1(e.tag)) << e.day;
+        EXPECT_EQ(cell.markGreen, e.green) << e.day;
+    }
+    // Today's cell only in today's month.
+    EXPECT_TRUE(view.cells[first + 5].today);
+    EXPECT_EQ(std::count_if(view.cells.begin(), view.cells.end(), [](const DayCell& c) { return c.today; }),
+              1);
+    const MonthView february =
+        BuildMonth(QDate(2002, 2, 1), QDate(2002, 1, 6), WithHolidays({}), true, dir.folder(), kAlarmFolder);
+    EXPECT_TRUE(
+        std::none_of(february.cells.begin(), february.cells.end(), [](const DayCell& c) { return c.today; }));
+}
+
+TEST(MonthGrid, SeasonsAndMonthSteps) {
+    const int seasons[] = {3, 3, 3, 0, 0, 0, 1, 1, 1, 2, 2, 2};
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(SeasonOfMonth(m), seasons[m - 1]) << m;
+    EXPECT_EQ(MonthName(9), QStringLiteral("SEPTEMBER"));
+    EXPECT_EQ(PreviousMonth(QDate(2002, 3, 31)), QDate(2002, 2, 1));
+    EXPECT_EQ(NextMonth(QDate(2002, 1, 31)), QDate(2002, 2, 1));
+    EXPECT_EQ(NextMonth(QDate(2002, 12, 15)), QDate(2003, 1, 1));
+    EXPECT_EQ(PreviousMonth(QDate(2002, 1, 15)), QDate(2001, 12, 1));
+}
+
+TEST(Marquee, SlideTakes247StepsAndStopsAtRest) {
+    Marquee marquee;
+    marquee.MrqStart(QStringLiteral("  spaced  "));
+    EXPECT_EQ(marquee.text(), QStringLiteral("  spaced  "));
+    EXPECT_EQ(marquee.x(), 582);
+    for (int step = 0; step < 247; ++step)
+        marquee.Step();
+    EXPECT_EQ(marquee.x(), 88);
+    EXPECT_TRUE(marquee.sliding());
+    marquee.Step();
+    EXPECT_FALSE(marquee.sliding());
+    EXPECT_EQ(marquee.x(), 88);
+
+    // At rest during a slide: it stays there and the next step ends the slide.
+    marquee.MrqStart(QStringLiteral("a"));
+    marquee.Step();
+    marquee.NormalDraw(QStringLiteral("  b  "));
+    EXPECT_EQ(marquee.text(), QStringLiteral("b"));
+    EXPECT_EQ(marquee.x(), 88);
+    marquee.Step();
+    EXPECT_FALSE(marquee.sliding());
+    EXPECT_EQ(marquee.x(), 88);
+}
+
+TEST(Marquee, ClicksToggleBetweenSlidingAndRest) {
+    Marquee marquee;
+    marquee.Toggle(QStringLiteral(" today "));
+    EXPECT_TRUE(marquee.sliding());
+    EXPECT_EQ(marquee.x(), 582);
+    EXPECT_EQ(marquee.text(), QStringLiteral("today"));
+    marquee.Step();
+    marquee.Toggle(QStringLiteral(" today "));
+    EXPECT_EQ(marquee.x(), 88);
+    // An alarm's slide does not change what the next click does.
+    marquee.MrqStart(QStringLiteral("alarm"));
+    marquee.Toggle(QStringLiteral("today"));
+    EXPECT_EQ(marquee.x(), 582);
+}
+
+TEST(Marquee, SchemesAndTheColourButton) {
+    EXPECT_EQ(SchemeColors(0).text, (Rgb{0, 255, 0}));
+    EXPECT_EQ(SchemeColors(0).bands[5], (Rgb{0, 0, 250}));
+    EXPECT_EQ(SchemeColors(3).bands[0], (Rgb{125, 125, 0}));
+    EXPECT_EQ(SchemeColors(4).text, (Rgb{0, 0, 0}));
+    EXPECT_EQ(SchemeColors(7).text, SchemeColors(5).text); // 7 shows scheme 5
+    EXPECT_EQ(SchemeColors(7).bands[2], (Rgb{175, 0, 175}));
+    EXPECT_EQ(NextScheme(7), 0);
+    EXPECT_EQ(NextScheme(5), 0);
+    EXPECT_EQ(NextScheme(4), 5);
+    EXPECT_EQ(NextScheme(0), 1);
+}
+
+TEST(WindowPlaces, WrittenInOrderInFifteenthsOfAPixel) {
+    TempProgramFolder dir;
+    const QString file = dir.path(QStringLiteral("tvnk.ini"));
+    dir.write(QStringLiteral("tvnk.ini"), QStringLiteral("[CONFIG]\r\nTitle=x\r\nMainWindowX=abc\r\n"));
+    EXPECT_EQ(ReadWindowPlace(file, QStringLiteral("MainWindowX"), QStringLiteral("MainWindowY")),
+              QPoint(0, 0));
+
+    WindowPlaces places{QPoint(100, 96), QPoint(-8, 20), QPoint(5, 6)};
+    ASSERT_EQ(SaveWindowPlaces(file, places, 3, 2), QString());
+    EXPECT_EQ(FromCp932(dir.readBytes(QStringLiteral("tvnk.ini"))),
+              S(u"[CONFIG]\r\nTitle=x\r\nMainWindowX=1440\r\nMainWindowY=1500\r\nViewWindowX="
+                u"300\r\nViewWindowY=-120\r\n"
+                u"AlarmWindowX=90\r\nAlarmWindowY=75\r\nMrqColor=3\r\nOnly=2\r\n"));
+    EXPECT_EQ(ReadWindowPlace(file, QStringLiteral("MainWindowX"), QStringLiteral("MainWindowY")),
+              QPoint(100, 96));
+
+    places.main.reset(); // minimised
+    ASSERT_EQ(SaveWindowPlaces(file, places, 3, 2), QString());
+    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("MainWindowX"), file), QStringLiteral("0"));
+    EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("MainWindowY"), file), QStringLiteral("0"));
+}
