@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+// The pictures of the default program folder, each drawn at the size its window shows it.
+namespace pemika::assets {
+
+enum class ButtonTone { Blue, Green, Red, Grey };
+
+// What a skin button shows: a label, or a drawn sign on the two small square buttons.
+enum class ButtonSign { None, Cross, Palette, ArrowLeft, ArrowRight, Play };
+
+struct SkinButtonFace {
+    int number; // "button" & number & ".jpg"
+    QSize size;
+    QString label;
+    ButtonTone tone;
+    ButtonSign sign = ButtonSign::None;
+};
+
+// Every skin button the windows name, with the size their windows give it.
+const QList<SkinButtonFace>& SkinButtonFaces();
+QImage DrawSkinButton(const SkinButtonFace& face, bool pressed);
+
+QImage DrawSplash();
+QImage DrawViewerPicture();
+QImage DrawNotePaper();
+QImage DrawCalendarIcon();
+QImage DrawConfigIcon();
+
+// Season 0 spring (April to June) ... 3 winter (January to March), as the calendar counts them.
+QImage DrawSeasonBackground(int season);
+// Month 1..12.
+QImage DrawMonthPicture(int month);
+
+// Picture `picture` of sample member `member` (0 or 1).
+QImage DrawMemberPicture(int member, int picture);
+
+} // namespace pemika::assets
