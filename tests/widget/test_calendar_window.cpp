@@ -1,0 +1,274 @@
+#include "calendar/core/schedule_files.h"
+#include "calendar/window/calendar_window.h"
+#include "calendar/window/marquee_bar.h"
+#include "foundation/fake_desktop.h"
+#include "foundation/profile_file.h"
+
+#include "temp_program_folder.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pemika;
+using pemika::testing::S;
+using pemika::testing::TempProgramFolder;
+
+namespace {
+
+void Picture(const TempProgramFolder& dir, const QString& stored, QColor colour, QSize size,
+             const char* format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    dir.mkdir(stored.left(stored.lastIndexOf(u'\\') + 1));
+    ASSERT_TRUE(image.save(dir.path(stored), format)) << stored.toStdString();
+}
+
+// A program folder with every picture the window loads and a settings file.
+class CalendarWindowTest : public ::testing::Test {
+protected:
+    CalendarWindowTest() : m_clock(QDateTime(QDate(2002, 3, 30), QTime(8, 0))) {
+        Picture(m_dir, QStringLiteral("hq.ico"), Qt::blue, {32, 32}, "PNG");
+        const char* seasons[] = {"spring", "summer", "autumn", "winter"};
+        const QColor seasonColours[] = {QColor(250, 200, 200), QColor(200, 250, 200), QColor(250, 220, 150),
+                                        QColor(200, 220, 250)};
+        for (int s = 0; s < 4; ++s)
+            Picture(m_dir, QStringLiteral("graphic\\wallpaper\\%1.jpg").arg(QString::fromLatin1(seasons[s])),
+                    seasonColours[s], {634, 320}, "JPG");
+        Picture(m_dir, QStringLiteral("graphic\\wallpaper\\march.jpg"), Qt::green, {225, 169}, "JPG");
+        for (int n : {1, 2, 3, 7, 8, 9, 12, 15, 16, 17, 21, 24, 25}) {
+            Picture(m_dir, QStringLiteral("graphic\\system\\button%1.jpg").arg(n), Qt::gray, {65, 17}, "JPG");
+            Picture(m_dir, QStringLiteral("graphic\\system\\button%1_set.jpg").arg(n), Qt::darkGray, {65, 17},
+                    "JPG");
+        }
+        m_dir.mkdir(QStringLiteral("alarm\\"));
+        m_dir.write(QStringLiteral("tvnk.ini"), QStringLiteral("[CONFIG]\r\nOnly=7\r\nViewWindowX=150\r\n"));
+
+        m_core.paths =
+            StartupPaths{QStringLiteral("tvnk.ini"), QStringLiteral("alarm\\"), QStringLiteral("movie\\")};
+        Settings& s = m_core.settings;
+        s.Title = S(u" 予定 ");
+        s.TodayMessage = S(u" 今日のメッセージ ");
+        s.Today = m_clock.now();
+        s.ShownDate = m_clock.now();
+        s.WPSE = {QStringLiteral("spring.jpg"), QStringLiteral("summer.jpg"), QStringLiteral("autumn.jpg"),
+                  QStringLiteral("winter.jpg")};
+        s.Wp[2] = QStringLiteral("march.jpg");
+        s.LogoSV = 1;
+        s.RedSV = 1;
+        s.MrqColor = 7;
+        s.Only = 7;
+        s.FontColors = {Rgb{255, 0, 0}, Rgb{0, 255, 0}, Rgb{0, 0, 255}, Rgb{255, 255, 0}};
+        s.CalBackColors = {Rgb{255, 255, 255}, Rgb{64, 64, 64}};
+        for (int k = 0; k < 12; ++k)
+            m_core.catalogues.FaceMarks[k] = QStringLiteral("(%1)").arg(k);
+        m_window = std::make_unique<CalendarWindow>(m_dir.folder(), m_core, m_state, m_desktop, m_clock);
+    }
+
+    QLabel* label(const QString& name) const { return m_window->findChild<QLabel*>(name); }
+    QLabel* day(int i) const { return label(QStringLiteral("lblDay_%1").arg(i)); }
+    QString settings(const char* key) const {
+        return ReadIni(QStringLiteral("CONFIG"), QString::fromLatin1(key),
+                       m_dir.path(QStringLiteral("tvnk.ini")));
+    }
+
+    TempProgramFolder m_dir;
+    FakeClock m_clock;
+    FakeDesktop m_desktop;
+    CalendarCore m_core;
+    RunState m_state;
+    std::unique_ptr<CalendarWindow> m_window;
+};
+
+} // namespace
+
+TEST_F(CalendarWindowTest, StartsCollapsedWithTodaysMessageAtRestAndTheTrayIcon) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    EXPECT_FALSE(m_window->isExpanded());
+    EXPECT_EQ(m_window->height(), CalendarWindow::kCollapsedHeight);
+    EXPECT_EQ(m_window->windowTitle(), S(u"予定"));
+    EXPECT_EQ(label(QStringLiteral("lblMrq"))->text(), S(u"今日のメッセージ"));
+    EXPECT_EQ(label(QStringLiteral("lblMrq"))->x(), 88);
+    EXPECT_EQ(label(QStringLiteral("lblTitle_11"))->text(), QStringLiteral("08:00"));
+    ASSERT_FALSE(m_desktop.calls.isEmpty());
+    EXPECT_TRUE(
+        m_desktop.calls.contains(QStringLiteral("TrayAdd ") + m_dir.path(QStringLiteral("hq.ico")) + u' '));
+}
+
+TEST_F(CalendarWindowTest, MissingIconIsAPreparationFailureNamingIt) {
+    QFile::remove(m_dir.path(QStringLiteral("hq.ico")));
+    const QString error = m_window->ShowForm();
+    EXPECT_TRUE(error.contains(QStringLiteral("hq.ico"))) << error.toStdString();
+}
+
+TEST_F(CalendarWindowTest, ExpandShowsTheCurrentMonthAndBrowsingGoesOnFromTheShownDate) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_window->ClickSkinButton(2);
+    EXPECT_TRUE(m_window->isExpanded());
+    EXPECT_EQ(m_window->height(), CalendarWindow::kExpandedHeight);
+    EXPECT_EQ(label(QStringLiteral("lblTitle_9"))->text(), QStringLiteral("2002"));
+    EXPECT_EQ(label(QStringLiteral("lblTitle_8"))->text(), QStringLiteral("MARCH"));
+    // 1 March 2002 is a Friday: cell 5. Today, the 30th, is cell 34 and the only coloured one.
+    EXPECT_EQ(day(5)->text(), QStringLiteral("1"));
+    EXPECT_TRUE(day(34)->styleSheet().contains(QStringLiteral("#7dafff")));
+    EXPECT_FALSE(day(33)->styleSheet().contains(QStringLiteral("#7dafff")));
+
+    m_window->ClickSkinButton(6); // next month: April, another season
+    EXPECT_EQ(label(QStringLiteral("lblTitle_8"))->text(), QStringLiteral("APRIL"));
+    EXPECT_EQ(m_window->seasonIndex(), 0);
+    EXPECT_TRUE(label(QStringLiteral("lblTitle_9"))->styleSheet().contains(QStringLiteral("#ff0000")));
+    EXPECT_TRUE(std::none_of(m_window->findChildren<QLabel*>().begin(),
+                             m_window->findChildren<QLabel*>().end(),
+                             [](QLabel* l) { return l->styleSheet().contains(QStringLiteral("#7dafff")); }));
+
+    m_window->ClickSkinButton(2); // collapse
+    m_window->ClickSkinButton(2); // expand: the current month again
+    EXPECT_EQ(label(QStringLiteral("lblTitle_8"))->text(), QStringLiteral("MARCH"));
+    EXPECT_EQ(m_window->seasonIndex(), 3);
+    m_window->ClickSkinButton(6); // goes on from the browsed April
+    EXPECT_EQ(label(QStringLiteral("lblTitle_8"))->text(), QStringLiteral("MAY"));
+}
+
+TEST_F(CalendarWindowTest, ARightButtonClickDoesNothing) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    QWidget* expand = m_window->findChild<QWidget*>(QStringLiteral("imgButton_2"));
+    QTest::mouseClick(expand, Qt::RightButton);
+    EXPECT_FALSE(m_window->isExpanded());
+    QTest::mouseClick(expand, Qt::LeftButton);
+    EXPECT_TRUE(m_window->isExpanded());
+}
+
+TEST_F(CalendarWindowTest, ColourButtonWrapsFromSevenToZero) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    EXPECT_TRUE(label(QStringLiteral("lblMrq"))->styleSheet().contains(QStringLiteral("rgb(255, 192, 255)")));
+    m_window->ClickSkinButton(1);
+    EXPECT_EQ(m_core.settings.MrqColor, 0);
+    EXPECT_TRUE(label(QStringLiteral("lblMrq"))->styleSheet().contains(QStringLiteral("rgb(0, 255, 0)")));
+}
+
+TEST_F(CalendarWindowTest, BarClickSlidesTodaysMessageIn) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    QTest::mouseClick(m_window->findChild<QWidget*>(QStringLiteral("picMrq")), Qt::LeftButton, {},
+                      QPoint(300, 10));
+    EXPECT_EQ(label(QStringLiteral("lblMrq"))->x(), 582);
+    for (int i = 0; i < 247; ++i)
+        m_window->SlideStep();
+    EXPECT_EQ(label(QStringLiteral("lblMrq"))->x(), 88);
+    EXPECT_TRUE(m_window->marquee().sliding());
+    m_window->SlideStep();
+    EXPECT_FALSE(m_window->marquee().sliding());
+}
+
+TEST_F(CalendarWindowTest, ChangeOfMonthRebuildsTheGrid) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_window->ClickSkinButton(2);
+    m_clock.set(QDateTime(QDate(2002, 3, 31), QTime(0, 0, 2)));
+    m_window->Tick();
+    EXPECT_TRUE(day(35)->styleSheet().contains(QStringLiteral("#7dafff")));
+    EXPECT_FALSE(day(34)->styleSheet().contains(QStringLiteral("#7dafff")));
+    // Slept over the first of the month: the grid shows April with today's cell.
+    m_clock.set(QDateTime(QDate(2002, 4, 2), QTime(9, 0)));
+    m_window->Tick();
+    EXPECT_EQ(label(QStringLiteral("lblTitle_8"))->text(), QStringLiteral("APRIL"));
+    EXPECT_TRUE(day(2)->styleSheet().contains(QStringLiteral("#7dafff"))); // 2 April 2002: a Tuesday
+    EXPECT_EQ(label(QStringLiteral("lblTitle_11"))->text(), QStringLiteral("09:00"));
+}
+
+TEST_F(CalendarWindowTest, ExitWritesThePlacesAndKeysInOrder) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_window->move(120, 90);
+    m_window->Exit();
+    EXPECT_TRUE(m_window->exited());
+    const QString text = FromCp932(m_dir.readBytes(QStringLiteral("tvnk.ini")));
+    const QStringList order{QStringLiteral("MainWindowX="), QStringLiteral("MainWindowY="),
+                            QStringLiteral("AlarmWindowX="), QStringLiteral("AlarmWindowY="),
+                            QStringLiteral("MrqColor=")};
+    qsizetype at = 0;
+    for (const QString& key : order) {
+        const qsizetype next = text.indexOf(key);
+        EXPECT_GT(next, at) << key.toStdString() << " in " << text.toStdString();
+        at = next;
+    }
+    EXPECT_EQ(settings("MrqColor"), QStringLiteral("7"));
+    EXPECT_EQ(settings("Only"), QStringLiteral("7"));
+    EXPECT_EQ(settings("ViewWindowX"), QStringLiteral("150")); // kept as it was read
+    EXPECT_EQ(settings("MainWindowY"), QString::number(m_window->frameGeometry().left() * 15));
+    EXPECT_TRUE(m_desktop.calls.contains(QStringLiteral("TrayDelete")));
+}
+
+TEST_F(CalendarWindowTest, ExitWhileMinimisedWritesZeros) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_window->move(120, 90);
+    m_window->ClickSkinButton(4);
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_FALSE(m_window->mnuShow()->isChecked());
+    m_window->Exit();
+    EXPECT_EQ(settings("MainWindowX"), QStringLiteral("0"));
+    EXPECT_EQ(settings("MainWindowY"), QStringLiteral("0"));
+}
+
+TEST_F(CalendarWindowTest, TrayDoubleClickRestoresAndHidesAgain) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_window->ClickSkinButton(4);
+    ASSERT_TRUE(m_desktop.trayHandler);
+    m_desktop.trayHandler(Desktop::TrayEvent::DoubleClick);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_window->mnuShow()->isChecked());
+    EXPECT_TRUE(m_desktop.calls.contains(QStringLiteral("AnimateWindowRect 0")));
+    m_desktop.trayHandler(Desktop::TrayEvent::DoubleClick);
+    EXPECT_FALSE(m_window->isVisible());
+    // With a question open the item does nothing.
+    m_state.PromptDepth = 1;
+    m_desktop.trayHandler(Desktop::TrayEvent::DoubleClick);
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(CalendarWindowTest, WithoutANotificationAreaMinimisingKeepsATaskBarButton) {
+    m_desktop.trayAvailable = false;
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_window->ClickSkinButton(4);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_window->isMinimized());
+    EXPECT_FALSE(m_desktop.calls.join(u'\n').contains(QStringLiteral("TrayAdd")));
+}
+
+TEST_F(CalendarWindowTest, ConfigurationButtonReportsAMissingProgramOtherwiseStartsIt) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_desktop.startResult = false;
+    m_window->ClickSkinButton(10);
+    ASSERT_TRUE(m_desktop.calls.last().startsWith(QStringLiteral("ShowMessage")));
+    EXPECT_TRUE(m_desktop.calls.last().contains(S(u"pemika_config.exeが存在しません")));
+    m_desktop.startResult = true;
+    m_window->ClickSkinButton(10);
+    EXPECT_TRUE(m_desktop.calls.last().startsWith(QStringLiteral("StartProgram ") +
+                                                  m_dir.path(QStringLiteral("pemika_config"))));
+}
+
+TEST_F(CalendarWindowTest, DayMessageOnRightClickAndFaceMarkForTheDoubleClick) {
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_dir.writeRecords(QStringLiteral("alarm\\") + DayFileName(QDate(2002, 3, 15)), {S(u";9")});
+    ASSERT_EQ(WriteAdMessage(m_dir.path(QStringLiteral("alarm\\") + AdMessageFileName(QDate(2002, 3, 15))),
+                             AdMessage{S(u"  病院  "), QString(), QString()}),
+              QString());
+    QList<std::tuple<QDate, int, int>> opened;
+    m_window->openAlarmDialog = [&](QDate date, int mode, int kao) { opened.append({date, mode, kao}); };
+    m_window->ClickSkinButton(2);
+    QLabel* fifteenth = day(19); // 15 March 2002
+    ASSERT_EQ(fifteenth->text(), QStringLiteral("15"));
+    EXPECT_EQ(label(QStringLiteral("lblMark_19"))->text(), QStringLiteral("(9)"));
+
+    QTest::mouseClick(fifteenth, Qt::RightButton);
+    EXPECT_TRUE(label(QStringLiteral("lblAdMes"))->isVisibleTo(m_window.get()));
+    EXPECT_EQ(label(QStringLiteral("lblAdMes"))->text(), S(u"病院"));
+    QTest::mouseClick(fifteenth, Qt::LeftButton);
+    EXPECT_FALSE(label(QStringLiteral("lblAdMes"))->isVisibleTo(m_window.get()));
+
+    QTest::mouseDClick(fifteenth, Qt::LeftButton);
+    QTest::mouseDClick(day(20), Qt::LeftButton); // no day file: face-mark 0
+    QTest::mouseDClick(day(0), Qt::LeftButton);  // blank cell: nothing
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], std::make_tuple(QDate(2002, 3, 15), 0, 15));
+    EXPECT_EQ(opened[1], std::make_tuple(QDate(2002, 3, 16), 0, 6));
+}
