@@ -1,0 +1,57 @@
+#pragma once
+
+#include "foundation/desktop.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class QLockFile;
+class QSystemTrayIcon;
+
+namespace pemika {
+
+// The desktop operations over Qt Widgets. One object lives as long as the program: it owns the
+// notification-area icons and the single-instance claim.
+class QtDesktop final : public Desktop {
+public:
+    // `title` is the program's title ("Pemika", "Pemika_config"): the caption of message boxes
+    // that are given none.
+    explicit QtDesktop(const QString& title);
+    ~QtDesktop() override;
+
+    QtDesktop(const QtDesktop&) = delete;
+    QtDesktop& operator=(const QtDesktop&) = delete;
+
+    bool TrayAvailable() const override;
+    void TrayAdd(QWidget* window, const QString& iconPath, const QString& tip, TrayHandler onEvent) override;
+    void TrayDelete(QWidget* window) override;
+    void SetTopmost(QWidget* window) override;
+    void BringToTop(QWidget* window) override;
+    void AnimateWindowRect(QWidget* window, Animation mode) override;
+    void CenterWindow(QWidget* window) override;
+    bool SetWallpaper(const QString& path) override;
+    bool OpenWithShell(const QString& target) override;
+    Answer ShowMessage(const QString& text, MessageType type, const QString& caption,
+                       MessageIcon icon = MessageIcon::None) override;
+    // Limits every QLineEdit whose maxLength is below Qt's default of 32767, and every
+    // QPlainTextEdit or QTextEdit with a positive int property "maxBytes", to that many bytes.
+    void LimitTextBytes(QWidget* window) override;
+    bool StartProgram(const QString& path) override;
+    // Claims a lock file in the user's runtime folder for as long as this object lives. A lock
+    // left by a killed holder is taken over. True as well when no lock file can be made at all.
+    bool ClaimSingleInstance(const QString& program) override;
+
+    // Where the claim of `program` is kept for the current user.
+    static QString InstanceLockPath(const QString& program);
+
+private:
+    QString m_title;
+    QHash<QWidget*, QPointer<QSystemTrayIcon>> m_trayIcons;
+    std::map<QString, std::unique_ptr<QLockFile>> m_instanceLocks;
+};
+
+} // namespace pemika
