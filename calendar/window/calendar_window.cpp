@@ -415,7 +415,7 @@ void CalendarWindow::onSkinButton(int index) {
         return;
     case 9:
         if (!m_version) {
-            auto* version = new VersionWindow(m_folder, m_state, m_desktop, settings.Title);
+            auto* version = new VersionWindow(m_folder, m_state, m_desktop, QStringLiteral("Pemika"));
             version->setAttribute(Qt::WA_DeleteOnClose);
             m_version = version;
             version->ShowDialog();

@@ -272,3 +272,38 @@ TEST_F(CalendarWindowTest, DayMessageOnRightClickAndFaceMarkForTheDoubleClick) {
     EXPECT_EQ(opened[0], std::make_tuple(QDate(2002, 3, 15), 0, 15));
     EXPECT_EQ(opened[1], std::make_tuple(QDate(2002, 3, 16), 0, 6));
 }
+
+TEST_F(CalendarWindowTest, GridColoursHolidaysAndFaceMarksAndClearsOldMarks) {
+    m_core.catalogues.Holidays = {QStringLiteral("11/03")};
+    m_core.catalogues.HolidayCount = 0;
+    m_dir.writeRecords(QStringLiteral("alarm\\") + DayFileName(QDate(2002, 11, 5)), {S(u";11")});
+    m_dir.writeRecords(QStringLiteral("alarm\\") + DayFileName(QDate(2002, 11, 6)), {S(u";5")});
+    m_dir.writeRecords(QStringLiteral("alarm\\") + DayFileName(QDate(2002, 11, 7)), {S(u"07:00@na@nb")});
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    ASSERT_EQ(m_window->SetSchedule(QDate(2002, 11, 1)), QString());
+    // 1 November 2002 is a Friday: the 3rd (a Sunday holiday) is cell 7, the 4th cell 8.
+    EXPECT_TRUE(day(7)->styleSheet().contains(QStringLiteral("color: #ff0000")));
+    EXPECT_TRUE(day(8)->styleSheet().contains(QStringLiteral("color: #ff0000")));
+    EXPECT_TRUE(day(9)->styleSheet().contains(QStringLiteral("color: #000000")));
+    const struct {
+        int cell;
+        const char* text;
+        const char* colour;
+    } marks[] = {{9, "(11)", "#00ff00"}, {10, "(5)", "#00ffff"}, {11, "(0)", "#00ffff"}};
+    for (const auto& m : marks) {
+        QLabel* mark = label(QStringLiteral("lblMark_%1").arg(m.cell));
+        EXPECT_EQ(mark->text(), QString::fromLatin1(m.text));
+        EXPECT_TRUE(mark->styleSheet().contains(QString::fromLatin1(m.colour))) << m.cell;
+    }
+    // Another month: cell 10 has no day file, so no mark and no tag are left behind.
+    ASSERT_EQ(m_window->SetSchedule(QDate(2002, 12, 1)), QString());
+    EXPECT_EQ(label(QStringLiteral("lblMark_10"))->text(), QString());
+    EXPECT_EQ(label(QStringLiteral("lblMark_10"))->property("tag").toString(), QString());
+    QList<int> kao;
+    m_window->openAlarmDialog = [&](QDate, int, int k) { kao.append(k); };
+    QTest::mouseDClick(day(10), Qt::LeftButton);
+    EXPECT_EQ(kao, QList<int>{6});
+    m_core.settings.RedSV = 0;
+    ASSERT_EQ(m_window->SetSchedule(QDate(2002, 11, 1)), QString());
+    EXPECT_FALSE(day(7)->styleSheet().contains(QStringLiteral("color: #ff0000")));
+}
