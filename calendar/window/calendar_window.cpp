@@ -181,6 +181,7 @@ void CalendarWindow::buildControls() {
         day->setFont(dayFont);
         day->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         day->setToolTip(QStringLiteral("ダブルクリックでアラームの設定画面を表示します"));
+        day->setAutoFillBackground(true);
         day->installEventFilter(this);
         m_lblDay[i] = day;
     }
@@ -325,16 +326,21 @@ void CalendarWindow::moveTodayColour(QDate today) {
 }
 
 void CalendarWindow::renderCells() {
+    // Palettes rather than style sheets: a month's 84 labels are recoloured well inside a frame.
     const QColor cellBack = ToColor(m_core.settings.CalBackColors[0]);
     for (int i = 0; i < 42; ++i) {
         const DayCell& cell = m_view.cells[i];
         m_lblDay[i]->setText(cell.caption);
         m_lblDay[i]->setProperty("tag", cell.tag);
-        m_lblDay[i]->setStyleSheet(ColourStyle(cell.red ? QColor(255, 0, 0) : QColor(0, 0, 0),
-                                               cell.today ? QColor(125, 175, 255) : cellBack));
+        QPalette day = m_lblDay[i]->palette();
+        day.setColor(QPalette::WindowText, cell.red ? QColor(255, 0, 0) : QColor(0, 0, 0));
+        day.setColor(QPalette::Window, cell.today ? QColor(125, 175, 255) : cellBack);
+        m_lblDay[i]->setPalette(day);
         m_lblMark[i]->setText(cell.markCaption);
         m_lblMark[i]->setProperty("tag", cell.markTag);
-        m_lblMark[i]->setStyleSheet(ColourStyle(cell.markGreen ? QColor(0, 255, 0) : QColor(0, 255, 255)));
+        QPalette mark = m_lblMark[i]->palette();
+        mark.setColor(QPalette::WindowText, cell.markGreen ? QColor(0, 255, 0) : QColor(0, 255, 255));
+        m_lblMark[i]->setPalette(mark);
     }
 }
 

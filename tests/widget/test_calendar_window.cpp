@@ -69,6 +69,8 @@ protected:
 
     QLabel* label(const QString& name) const { return m_window->findChild<QLabel*>(name); }
     QLabel* day(int i) const { return label(QStringLiteral("lblDay_%1").arg(i)); }
+    bool isToday(int i) const { return day(i)->palette().color(QPalette::Window) == QColor(125, 175, 255); }
+    bool isRed(int i) const { return day(i)->palette().color(QPalette::WindowText) == QColor(255, 0, 0); }
     QString settings(const char* key) const {
         return ReadIni(QStringLiteral("CONFIG"), QString::fromLatin1(key),
                        m_dir.path(QStringLiteral("tvnk.ini")));
@@ -112,16 +114,15 @@ TEST_F(CalendarWindowTest, ExpandShowsTheCurrentMonthAndBrowsingGoesOnFromTheSho
     EXPECT_EQ(label(QStringLiteral("lblTitle_8"))->text(), QStringLiteral("MARCH"));
     // 1 March 2002 is a Friday: cell 5. Today, the 30th, is cell 34 and the only coloured one.
     EXPECT_EQ(day(5)->text(), QStringLiteral("1"));
-    EXPECT_TRUE(day(34)->styleSheet().contains(QStringLiteral("#7dafff")));
-    EXPECT_FALSE(day(33)->styleSheet().contains(QStringLiteral("#7dafff")));
+    EXPECT_TRUE(isToday(34));
+    EXPECT_FALSE(isToday(33));
 
     m_window->ClickSkinButton(6); // next month: April, another season
     EXPECT_EQ(label(QStringLiteral("lblTitle_8"))->text(), QStringLiteral("APRIL"));
     EXPECT_EQ(m_window->seasonIndex(), 0);
     EXPECT_TRUE(label(QStringLiteral("lblTitle_9"))->styleSheet().contains(QStringLiteral("#ff0000")));
-    EXPECT_TRUE(std::none_of(m_window->findChildren<QLabel*>().begin(),
-                             m_window->findChildren<QLabel*>().end(),
-                             [](QLabel* l) { return l->styleSheet().contains(QStringLiteral("#7dafff")); }));
+    for (int i = 0; i < 42; ++i)
+        EXPECT_FALSE(isToday(i)) << i;
 
     m_window->ClickSkinButton(2); // collapse
     m_window->ClickSkinButton(2); // expand: the current month again
@@ -166,13 +167,13 @@ TEST_F(CalendarWindowTest, ChangeOfMonthRebuildsTheGrid) {
     m_window->ClickSkinButton(2);
     m_clock.set(QDateTime(QDate(2002, 3, 31), QTime(0, 0, 2)));
     m_window->Tick();
-    EXPECT_TRUE(day(35)->styleSheet().contains(QStringLiteral("#7dafff")));
-    EXPECT_FALSE(day(34)->styleSheet().contains(QStringLiteral("#7dafff")));
+    EXPECT_TRUE(isToday(35));
+    EXPECT_FALSE(isToday(34));
     // Slept over the first of the month: the grid shows April with today's cell.
     m_clock.set(QDateTime(QDate(2002, 4, 2), QTime(9, 0)));
     m_window->Tick();
     EXPECT_EQ(label(QStringLiteral("lblTitle_8"))->text(), QStringLiteral("APRIL"));
-    EXPECT_TRUE(day(2)->styleSheet().contains(QStringLiteral("#7dafff"))); // 2 April 2002: a Tuesday
+    EXPECT_TRUE(isToday(2)); // 2 April 2002: a Tuesday
     EXPECT_EQ(label(QStringLiteral("lblTitle_11"))->text(), QStringLiteral("09:00"));
 }
 
@@ -282,9 +283,9 @@ TEST_F(CalendarWindowTest, GridColoursHolidaysAndFaceMarksAndClearsOldMarks) {
     ASSERT_EQ(m_window->ShowForm(), QString());
     ASSERT_EQ(m_window->SetSchedule(QDate(2002, 11, 1)), QString());
     // 1 November 2002 is a Friday: the 3rd (a Sunday holiday) is cell 7, the 4th cell 8.
-    EXPECT_TRUE(day(7)->styleSheet().contains(QStringLiteral("color: #ff0000")));
-    EXPECT_TRUE(day(8)->styleSheet().contains(QStringLiteral("color: #ff0000")));
-    EXPECT_TRUE(day(9)->styleSheet().contains(QStringLiteral("color: #000000")));
+    EXPECT_TRUE(isRed(7));
+    EXPECT_TRUE(isRed(8));
+    EXPECT_FALSE(isRed(9));
     const struct {
         int cell;
         const char* text;
@@ -293,7 +294,8 @@ TEST_F(CalendarWindowTest, GridColoursHolidaysAndFaceMarksAndClearsOldMarks) {
     for (const auto& m : marks) {
         QLabel* mark = label(QStringLiteral("lblMark_%1").arg(m.cell));
         EXPECT_EQ(mark->text(), QString::fromLatin1(m.text));
-        EXPECT_TRUE(mark->styleSheet().contains(QString::fromLatin1(m.colour))) << m.cell;
+        EXPECT_EQ(mark->palette().color(QPalette::WindowText), QColor(QString::fromLatin1(m.colour)))
+            << m.cell;
     }
     // Another month: cell 10 has no day file, so no mark and no tag are left behind.
     ASSERT_EQ(m_window->SetSchedule(QDate(2002, 12, 1)), QString());
@@ -305,5 +307,5 @@ TEST_F(CalendarWindowTest, GridColoursHolidaysAndFaceMarksAndClearsOldMarks) {
     EXPECT_EQ(kao, QList<int>{6});
     m_core.settings.RedSV = 0;
     ASSERT_EQ(m_window->SetSchedule(QDate(2002, 11, 1)), QString());
-    EXPECT_FALSE(day(7)->styleSheet().contains(QStringLiteral("color: #ff0000")));
+    EXPECT_FALSE(isRed(7));
 }
