@@ -253,7 +253,10 @@ QString CalendarWindow::InitWindow() {
                 : QPixmap();
         // A missing pressed picture only leaves the button unpressed-looking.
         const QPixmap pressed(m_folder.path(system.arg(spec.pressed) + QStringLiteral("_set.jpg")));
-        m_buttons[i]->setPictures(normal, pressed);
+        // The message board's button has no picture until it is first pressed.
+        const QPixmap released =
+            spec.picture ? normal : QPixmap(m_folder.path(system.arg(spec.pressed) + QStringLiteral(".jpg")));
+        m_buttons[i]->setPictures(normal, pressed, released);
     }
 
     m_imgLogo->setVisible(m_core.settings.LogoSV == 1);

@@ -8,9 +8,10 @@ SkinButton::SkinButton(int index, QWidget* parent) : QLabel(parent), m_index(ind
     setScaledContents(true);
 }
 
-void SkinButton::setPictures(const QPixmap& normal, const QPixmap& pressed) {
+void SkinButton::setPictures(const QPixmap& normal, const QPixmap& pressed, const QPixmap& released) {
     m_normal = normal;
     m_pressed = pressed;
+    m_released = released.isNull() ? normal : released;
     setPixmap(m_normal);
 }
 
@@ -23,8 +24,8 @@ void SkinButton::mousePressEvent(QMouseEvent* event) {
 
 void SkinButton::mouseReleaseEvent(QMouseEvent* event) {
     const Qt::MouseButton down = std::exchange(m_down, Qt::NoButton);
-    if (down != Qt::RightButton && !m_normal.isNull())
-        setPixmap(m_normal);
+    if (down != Qt::RightButton && !m_released.isNull())
+        setPixmap(m_released);
     if (down != Qt::NoButton && rect().contains(event->position().toPoint()))
         emit clicked(m_index);
 }

@@ -12,7 +12,8 @@ class SkinButton final : public QLabel {
 public:
     SkinButton(int index, QWidget* parent);
 
-    void setPictures(const QPixmap& normal, const QPixmap& pressed);
+    // `released` is what a release shows; the normal picture unless given.
+    void setPictures(const QPixmap& normal, const QPixmap& pressed, const QPixmap& released = QPixmap());
     int index() const { return m_index; }
 
 signals:
@@ -27,6 +28,7 @@ private:
     int m_index;
     QPixmap m_normal;
     QPixmap m_pressed;
+    QPixmap m_released;
     Qt::MouseButton m_down = Qt::NoButton;
 };
 
