@@ -1,0 +1,193 @@
+#include "alarm_engine.h"
+
+#include "calendar/core/next_alarm.h"
+#include "calendar/core/random_play.h"
+#include "calendar/core/schedule_files.h"
+#include "calendar/core/weekday_wallpaper.h"
+#include "foundation/text.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace pemika {
+namespace {
+
+const QString kViewerTitle = QStringLiteral("Viewer");
+
+QDateTime MinuteOf(const QDateTime& at) {
+    QDateTime minute = at;
+    minute.setTime(QTime(at.time().hour(), at.time().minute()));
+    return minute;
+}
+
+} // namespace
+
+AlarmEngine::AlarmEngine(const ProgramFolder& folder, CalendarCore& core, RunState& state, const Clock& clock,
+                         Random& random, Desktop& desktop, ViewerPort& viewer, EngineHost host)
+    : m_folder(folder), m_core(core), m_state(state), m_clock(clock), m_random(random), m_desktop(desktop),
+      m_viewer(viewer), m_host(std::move(host)), m_lastSeenDate(clock.now().date()) {
+    m_viewer.onFinished = [this] { Complete(); };
+}
+
+QString AlarmEngine::movieFile(const QString& stored) const {
+    return m_folder.path(m_core.paths.MovieFolder + stored);
+}
+
+void AlarmEngine::Tick() {
+    CheckAlarm();
+    const QDateTime now = m_clock.now();
+    if (now.date() != m_lastSeenDate)
+        changeDate(now);
+}
+
+void AlarmEngine::CheckAlarm() {
+    const QDateTime now = m_clock.now();
+    Settings& s = m_core.settings;
+    // Due once the clock has reached the slot's date and minute: a minute the engine was busy
+    // for, or the computer slept through, still rings, once, as soon as nothing plays.
+    if (m_state.PlaybackState == 0 && IsNextAlarmDue(s, now)) {
+        m_state.PlaybackState = 1;
+        m_viewer.PlayMedia(kViewerTitle, movieFile(s.NextAlarmFile), MediaKindOf(s.NextAlarmFile));
+    }
+    checkDelivery(now);
+}
+
+void AlarmEngine::checkDelivery(const QDateTime& now) {
+    Settings& s = m_core.settings;
+    if (s.RandomSV != 1 || !m_deliveryAt.isValid() || now < m_deliveryAt)
+        return;
+    // One question at a time: while one (or a message board) is open the delivery waits.
+    if (m_state.PromptDepth > 0)
+        return;
+    // Its minute came while something played: the next delivery is chosen instead of a day's wait.
+    if (m_state.PlaybackState != 0) {
+        PickNextDelivery();
+        return;
+    }
+    const QString file = s.RandomPlayFile;
+    const QString ending = RightBytes(file, 3);
+    if (ending == u"txt" || ending == u"TXT") {
+        if (const std::optional<QString> message =
+                ChooseRandomMessage(m_core.catalogues.Messages, m_core.catalogues.MessageCount, m_random))
+            m_host.mrqStart(*message);
+        PickNextDelivery();
+        return;
+    }
+    const MediaKind kind = MediaKindOf(file);
+    if (kind == MediaKind::Other) {
+        PickNextDelivery();
+        return;
+    }
+
+    // The sender is one of the members; with none the question names no one.
+    QString text = QStringLiteral("何かのファイルが届いています\r\nこのファイルを再生しますか？");
+    const int members = m_core.catalogues.MemberCount;
+    if (members > 0) {
+        const int m =
+            1 + std::clamp(static_cast<int>(std::floor(m_random.fraction() * members)), 0, members - 1);
+        text = m_core.catalogues.MemberName(m) + QStringLiteral("から") + text;
+    }
+    ++m_state.PromptDepth;
+    const Desktop::Answer answer =
+        m_desktop.ShowMessage(text, Desktop::MessageType::OkCancel, TrimSpaces(s.Title));
+    --m_state.PromptDepth;
+    // An alarm that started while the question was open wins: OK then counts as Cancel.
+    if (answer == Desktop::Answer::Ok && m_state.PlaybackState == 0) {
+        m_state.PlaybackState = 2;
+        m_deliveryAt = QDateTime();
+        m_viewer.PlayMedia(kViewerTitle, file, kind);
+    } else {
+        PickNextDelivery();
+    }
+}
+
+void AlarmEngine::PickNextDelivery() {
+    const QDateTime now = m_clock.now();
+    Settings& s = m_core.settings;
+    const RandomPlay play = PickRandomPlay(now.time(), s.RTime, m_core.RandomPlayList, m_random);
+    s.RandomPlayTime = play.time;
+    s.RandomPlayFile = play.file;
+    QDateTime at = now;
+    at.setTime(QTime::fromString(play.time, QStringLiteral("hh:mm")));
+    if (at < MinuteOf(now))
+        at = at.addDays(1); // carried past midnight
+    m_deliveryAt = at;
+}
+
+void AlarmEngine::PlayFirstAlarm() {
+    const QDate today = m_clock.now().date();
+    const Result<AdMessage> ad =
+        LoadAdMessage(m_folder.path(m_core.paths.AlarmFolder + AdMessageFileName(today)));
+    const QString& file = ad.value.firstAlarm;
+    if (IsBlank(file) || FindBytes(file, u"\\") == 1)
+        return;
+    if (m_state.PlaybackState == 0) {
+        m_state.PlaybackState = 3;
+        m_viewer.PlayMedia(kViewerTitle, movieFile(file), MediaKindOf(file));
+    }
+    m_host.mrqStart(ad.value.firstAlarmMessage);
+}
+
+void AlarmEngine::Complete() {
+    const int state = m_state.PlaybackState;
+    switch (state) {
+    case 1: {
+        m_state.ViewerShown = false;
+        m_state.PlaybackState = 0;
+        if (m_state.PromptDepth == 0) {
+            m_viewer.Hide();
+            m_host.setViewChecked(false);
+            m_host.restoreWindow();
+        }
+        const QString message = m_core.settings.NextAlarmMessage;
+        UpdateNextAlarm(m_folder, m_core.paths.AlarmFolder, m_clock.now(), m_core.settings);
+        m_host.mrqStart(message);
+        break;
+    }
+    case 2:
+        m_viewer.Hide();
+        m_host.setViewChecked(false);
+        m_state.ViewerShown = false;
+        m_state.PlaybackState = 0;
+        PickNextDelivery();
+        break;
+    case 3:
+        m_state.ViewerShown = false;
+        m_state.PlaybackState = 0;
+        if (m_state.PromptDepth != 0)
+            break;
+        m_viewer.Hide();
+        m_host.setViewChecked(false);
+        m_host.restoreWindow();
+        break;
+    default:
+        m_state.PlaybackState = 0;
+        break;
+    }
+}
+
+void AlarmEngine::changeDate(const QDateTime& now) {
+    const QDate today = now.date();
+    m_lastSeenDate = today;
+    Settings& s = m_core.settings;
+    s.Today = now;
+    s.ShownDate = QDateTime(today, QTime());
+    m_host.dateChanged(today);
+    // Every new day gets its wallpaper, the first of a month included.
+    ApplyWeekdayWallpaper(m_folder, today, m_desktop);
+    // With nothing playing the slot is looked for again, so an alarm days ahead is found on its day.
+    if (m_state.PlaybackState == 0)
+        UpdateNextAlarm(m_folder, m_core.paths.AlarmFolder, now, s);
+
+    const QString todayFile = m_folder.path(m_core.paths.AlarmFolder + TodayFileName());
+    if (!QFileInfo::exists(todayFile)) {
+        s.TodayMessage = s.Title;
+        return;
+    }
+    const Result<QString> message = ReadTodayMessage(todayFile, today);
+    s.TodayMessage = IsBlank(message.value) ? s.Title : message.value;
+    m_host.normalDraw(s.TodayMessage);
+}
+
+} // namespace pemika

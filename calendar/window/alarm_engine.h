@@ -1,0 +1,66 @@
+#pragma once
+
+#include "calendar/core/startup.h"
+#include "calendar/media/viewer_port.h"
+#include "calendar/window/run_state.h"
+#include "foundation/clock.h"
+#include "foundation/desktop.h"
+#include "foundation/program_folder.h"
+#include "foundation/random.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <functional>
+
+namespace pemika {
+
+// What the engine asks of the calendar window.
+struct EngineHost {
+    std::function<void(const QString&)> mrqStart;
+    std::function<void(const QString&)> normalDraw;
+    // A new day: rebuild the grid for another month, or move today's colour within it.
+    std::function<void(QDate)> dateChanged;
+    // Brings a minimised calendar window back (after an alarm ends).
+    std::function<void()> restoreWindow;
+    std::function<void(bool)> setViewChecked;
+};
+
+// Plays what is due: the pending alarm, the random delivery and the day's first alarm, and
+// notices the change of date. Driven by the window's 3-second tick.
+class AlarmEngine {
+public:
+    AlarmEngine(const ProgramFolder& folder, CalendarCore& core, RunState& state, const Clock& clock,
+                Random& random, Desktop& desktop, ViewerPort& viewer, EngineHost host);
+
+    // The clock label is the window's; the rest of the tick is here.
+    void Tick();
+    void CheckAlarm();
+    // Plays the first alarm of today's extended message file, once, at start-up.
+    void PlayFirstAlarm();
+    // Runs when any playback is over; what it does depends on what was playing.
+    void Complete();
+    // Schedules the next delivery from now.
+    void PickNextDelivery();
+
+    const QDateTime& deliveryAt() const { return m_deliveryAt; }
+
+private:
+    void checkDelivery(const QDateTime& now);
+    void changeDate(const QDateTime& now);
+    QString movieFile(const QString& stored) const;
+
+    ProgramFolder m_folder;
+    CalendarCore& m_core;
+    RunState& m_state;
+    const Clock& m_clock;
+    Random& m_random;
+    Desktop& m_desktop;
+    ViewerPort& m_viewer;
+    EngineHost m_host;
+    QDate m_lastSeenDate;
+    // The delivery carries its moment like the alarm slot: a minute missed while busy is noticed.
+    QDateTime m_deliveryAt;
+};
+
+} // namespace pemika
