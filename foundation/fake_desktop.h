@@ -18,6 +18,8 @@ public:
     bool singleInstance = true;
     bool trayAvailable = true;
     TrayHandler trayHandler; // what the window asked to hear from its icon
+    // Runs while a message box is open, as timer ticks would.
+    std::function<void()> whileMessageOpen;
 
     void setNextAnswer(Answer answer) { answers.append(answer); }
 
@@ -48,6 +50,8 @@ public:
                                                   .arg(static_cast<int>(type))
                                                   .arg(static_cast<int>(icon))
                                                   .arg(text));
+        if (whileMessageOpen)
+            whileMessageOpen();
         return answers.isEmpty() ? Answer::Ok : answers.takeFirst();
     }
     void LimitTextBytes(QWidget*) override { record(QStringLiteral("LimitTextBytes")); }
