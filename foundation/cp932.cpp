@@ -44,72 +44,84 @@ char16_t DecodeUtf16Le(const char* out, int length) {
                                  (static_cast<unsigned char>(out[1]) << 8));
 }
 
-struct DecodeTable {
-    std::array<char16_t, 256> single{};
-    std::vector<char16_t> pairs; // (lead - 0x80) * kTrailCount + (trail - 0x40)
-
-    DecodeTable() : pairs(0x80 * kTrailCount, kReplacement) {
-        IconvHandle toUtf16("UTF-16LE", "CP932");
+// Built from iconv on demand, a lead byte's row or a character at a time: a program start that
+// converts a few Japanese texts asks iconv a few hundred questions, not eighty thousand.
+class DecodeTable {
+public:
+    DecodeTable() : m_toUtf16("UTF-16LE", "CP932") {
         char out[8];
         for (unsigned b = 0; b < 256; ++b) {
             if (b < 0x80) {
-                single[b] = static_cast<char16_t>(b);
+                m_single[b] = static_cast<char16_t>(b);
                 continue;
             }
             const char in = static_cast<char>(b);
             const int n =
-                IsCp932LeadByte(static_cast<unsigned char>(b)) ? -1 : toUtf16.convert(&in, 1, out, 8);
-            single[b] = n < 0 ? kReplacement : DecodeUtf16Le(out, n);
-        }
-        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!IsCp932LeadByte(static_cast<unsigned char>(lead)))
-                continue;
-            for (unsigned trail = kTrailFirst; trail < kTrailFirst + kTrailCount; ++trail) {
-                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                const int n = toUtf16.convert(in, 2, out, 8);
-                if (n > 0)
-                    pairs[(lead - 0x80) * kTrailCount + (trail - kTrailFirst)] = DecodeUtf16Le(out, n);
-            }
+                IsCp932LeadByte(static_cast<unsigned char>(b)) ? -1 : m_toUtf16.convert(&in, 1, out, 8);
+            m_single[b] = n < 0 ? kReplacement : DecodeUtf16Le(out, n);
         }
     }
+
+    char16_t single(unsigned char b) const { return m_single[b]; }
 
     // 0xFFFD when the pair is not a character.
-    char16_t pair(unsigned char lead, unsigned char trail) const {
+    char16_t pair(unsigned char lead, unsigned char trail) {
         if (trail < kTrailFirst || trail >= kTrailFirst + kTrailCount)
             return kReplacement;
-        return pairs[(lead - 0x80) * kTrailCount + (trail - kTrailFirst)];
-    }
-};
-
-// For every BMP code unit the CP932 bytes iconv writes for it: 0 when it has no form,
-// one byte in the low half, or lead << 8 | trail.
-struct EncodeTable {
-    std::vector<quint16> codes;
-
-    EncodeTable() : codes(0x10000, 0) {
-        IconvHandle fromUtf16("CP932", "UTF-16LE");
-        char out[8];
-        for (unsigned c = 0x80; c < 0x10000; ++c) {
-            if (c >= 0xD800 && c <= 0xDFFF)
-                continue;
-            const char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-            const int n = fromUtf16.convert(in, 2, out, 8);
-            if (n == 1)
-                codes[c] = static_cast<unsigned char>(out[0]);
-            else if (n == 2)
-                codes[c] = static_cast<quint16>((static_cast<unsigned char>(out[0]) << 8) |
-                                                static_cast<unsigned char>(out[1]));
+        std::array<char16_t, kTrailCount>& row = m_rows[lead - 0x80];
+        if (!m_rowReady[lead - 0x80]) {
+            char out[8];
+            for (unsigned t = 0; t < kTrailCount; ++t) {
+                const char in[2] = {static_cast<char>(lead), static_cast<char>(t + kTrailFirst)};
+                const int n = m_toUtf16.convert(in, 2, out, 8);
+                row[t] = n > 0 ? DecodeUtf16Le(out, n) : kReplacement;
+            }
+            m_rowReady[lead - 0x80] = true;
         }
+        return row[trail - kTrailFirst];
     }
+
+private:
+    IconvHandle m_toUtf16;
+    std::array<char16_t, 256> m_single{};
+    std::array<std::array<char16_t, kTrailCount>, 0x80> m_rows{};
+    std::array<bool, 0x80> m_rowReady{};
 };
 
-const DecodeTable& Decoder() {
-    static const DecodeTable table;
+// For every BMP code unit the CP932 bytes iconv writes for it: none, one byte in the low half,
+// or lead << 8 | trail. Filled a character at a time.
+class EncodeTable {
+public:
+    EncodeTable() : m_fromUtf16("CP932", "UTF-16LE"), m_codes(0x10000, kUnknown) {}
+
+    // 0 when the character has no CP932 form.
+    quint16 code(char16_t c) {
+        quint32& code = m_codes[c];
+        if (code == kUnknown) {
+            char out[8];
+            const char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+            const int n = m_fromUtf16.convert(in, 2, out, 8);
+            code = n == 1   ? static_cast<unsigned char>(out[0])
+                   : n == 2 ? (static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1])
+                            : 0;
+        }
+        return static_cast<quint16>(code);
+    }
+
+private:
+    static constexpr quint32 kUnknown = 0xFFFFFFFF;
+    IconvHandle m_fromUtf16;
+    std::vector<quint32> m_codes;
+};
+
+// One table of each per thread: they fill themselves as they are used.
+DecodeTable& Decoder() {
+    thread_local DecodeTable table;
     return table;
 }
 
-const EncodeTable& Encoder() {
-    static const EncodeTable table;
+EncodeTable& Encoder() {
+    thread_local EncodeTable table;
     return table;
 }
 
@@ -121,7 +133,7 @@ QByteArray ToCp932(QStringView text) {
     char* dst = out.data();
     const char16_t* src = text.utf16();
     const qsizetype n = text.size();
-    const EncodeTable* encoder = nullptr;
+    EncodeTable* encoder = nullptr;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = src[i];
         if (c < 0x80) {
@@ -135,7 +147,7 @@ QByteArray ToCp932(QStringView text) {
         }
         if (!encoder)
             encoder = &Encoder();
-        const quint16 code = encoder->codes[c];
+        const quint16 code = QChar::isSurrogate(c) ? 0 : encoder->code(c);
         if (code == 0) {
             *dst++ = '?';
         } else if (code < 0x100) {
@@ -160,7 +172,7 @@ QString FromCp932(QByteArrayView bytes) {
     while (i < n && src[i] < 0x80)
         *dst++ = src[i++];
     if (i < n) {
-        const DecodeTable& decoder = Decoder();
+        DecodeTable& decoder = Decoder();
         while (i < n) {
             const unsigned char b = src[i];
             if (b < 0x80) {
@@ -171,7 +183,7 @@ QString FromCp932(QByteArrayView bytes) {
                 *dst++ = c;
                 i += c == kReplacement ? 1 : 2;
             } else {
-                *dst++ = decoder.single[b];
+                *dst++ = decoder.single(b);
                 ++i;
             }
         }

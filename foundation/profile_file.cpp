@@ -87,22 +87,42 @@ std::pair<qsizetype, qsizetype> FindSection(const QList<Line>& lines, const QStr
 
 } // namespace
 
-QString ReadIni(const QString& section, const QString& key, const QString& file) {
+ProfileSnapshot ProfileSnapshot::Read(const QString& file) {
+    ProfileSnapshot snapshot;
     const Result<QByteArray> bytes = ReadFileBytes(file);
     if (!bytes.ok())
+        return snapshot;
+    for (const Line& line : ParseLines(bytes.value)) {
+        if (line.kind == Line::Kind::Section)
+            snapshot.m_sections.append(line.name);
+        else if (line.kind == Line::Kind::Key)
+            snapshot.m_entries.append(
+                Entry{static_cast<int>(snapshot.m_sections.size()) - 1, line.name, line.value});
+    }
+    return snapshot;
+}
+
+QString ProfileSnapshot::value(const QString& section, const QString& key) const {
+    // The first section of that name counts, and the first key of that name in it.
+    const auto found = std::find_if(m_sections.begin(), m_sections.end(),
+                                    [&](const QString& name) { return SameName(name, section); });
+    if (found == m_sections.end())
         return {};
-    const QList<Line> lines = ParseLines(bytes.value);
-    const auto [begin, end] = FindSection(lines, section);
-    for (qsizetype i = begin; begin >= 0 && i < end; ++i) {
-        if (lines[i].kind != Line::Kind::Key || !SameName(lines[i].name, key))
+    const int index = static_cast<int>(found - m_sections.begin());
+    for (const Entry& entry : m_entries) {
+        if (entry.section != index || !SameName(entry.key, key))
             continue;
-        const QString& value = lines[i].value;
+        const QString& value = entry.value;
         if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
             value.back() == value.front())
             return value.sliced(1, value.size() - 2);
         return value;
     }
     return {};
+}
+
+QString ReadIni(const QString& section, const QString& key, const QString& file) {
+    return ProfileSnapshot::Read(file).value(section, key);
 }
 
 QString WriteIni(const QString& section, const QString& key, const QString& value, const QString& file) {

@@ -25,8 +25,9 @@ int Catalogues::MemberPictureCount(int m) const {
 QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, QDate today,
                        Catalogues& catalogues, Settings& settings) {
     const QString settingsFile = folder.path(paths.SettingsFileName);
+    const ProfileSnapshot settingsKeys = ProfileSnapshot::Read(settingsFile);
     auto readList = [&](const char16_t* key) {
-        return SplitSettingsList(ReadIni(QStringLiteral("CONFIG"), QString::fromUtf16(key), settingsFile));
+        return SplitSettingsList(settingsKeys.value(QStringLiteral("CONFIG"), QString::fromUtf16(key)));
     };
 
     catalogues.MemberNames = QStringList{QString()} + readList(u"Member");

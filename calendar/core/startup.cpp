@@ -17,9 +17,10 @@ const QString kSection = QStringLiteral("CONFIG");
 // Reads the keys of one settings file; the first failure is kept and names its key.
 class KeyReader {
 public:
-    explicit KeyReader(QString file) : m_file(std::move(file)) {}
+    // The file is read once: start-up asks for some fifty keys in a row.
+    explicit KeyReader(QString file) : m_file(std::move(file)), m_snapshot(ProfileSnapshot::Read(m_file)) {}
 
-    QString text(const QString& key) const { return ReadIni(kSection, key, m_file); }
+    QString text(const QString& key) const { return m_snapshot.value(kSection, key); }
 
     qint16 int16(const QString& key) {
         const QString value = text(key);
@@ -52,6 +53,7 @@ public:
 
 private:
     QString m_file;
+    ProfileSnapshot m_snapshot;
     QString m_error;
 };
 
