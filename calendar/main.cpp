@@ -1,8 +1,9 @@
 // The pemika executable: start-up only.
-#include "calendar/core/random_play.h"
 #include "calendar/core/startup.h"
 #include "calendar/core/weekday_wallpaper.h"
+#include "calendar/media/qt_media_player.h"
 #include "calendar/media/splash_window.h"
+#include "calendar/media/viewer_window.h"
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/run_state.h"
 #include "calendar/window/window_places.h"
@@ -74,21 +75,23 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     RunState state;
-    CalendarWindow window(folder, core, state, desktop, clock);
+    // Loaded before the calendar window, placed where it stood last time, shown only to play.
+    ViewerWindow viewer(state, desktop, std::make_unique<QtMediaPlayer>(), core.settings.ViewerPicture);
+    CalendarWindow window(folder, core, state, desktop, clock, random, viewer);
+    viewer.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };
+    window.viewerPlace = [&viewer] { return viewer.frameGeometry().topLeft(); };
     QObject::connect(&window, &CalendarWindow::exitRequested, &app, &QApplication::quit);
+    // Placed before they are shown, so the calendar does not appear in a corner and then jump.
+    const QString settingsFile = folder.path(paths.value.SettingsFileName);
+    window.move(ReadWindowPlace(settingsFile, QStringLiteral("MainWindowX"), QStringLiteral("MainWindowY")));
+    viewer.move(ReadWindowPlace(settingsFile, QStringLiteral("ViewWindowX"), QStringLiteral("ViewWindowY")));
     if (QString error = window.ShowForm(); !error.isEmpty())
         return Fail(desktop, error + QStringLiteral(
                                          "\r\n壁紙ファイル、システムに必要な画像ファイルが存在していません"));
     window.mnuView()->setChecked(false);
     QApplication::processEvents();
 
-    const QString settingsFile = folder.path(paths.value.SettingsFileName);
-    window.move(ReadWindowPlace(settingsFile, QStringLiteral("MainWindowX"), QStringLiteral("MainWindowY")));
-
-    const RandomPlay play =
-        PickRandomPlay(clock.now().time(), core.settings.RTime, core.RandomPlayList, random);
-    core.settings.RandomPlayTime = play.time;
-    core.settings.RandomPlayFile = play.file;
+    window.engine().PickNextDelivery();
 
     // Malformed alarm records were passed over; say so once, naming each.
     if (!core.problems.isEmpty())

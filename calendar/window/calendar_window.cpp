@@ -75,12 +75,21 @@ QPixmap LoadRequired(const QString& path, QString* error) {
 } // namespace
 
 CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, RunState& state,
-                               Desktop& desktop, const Clock& clock, QWidget* parent)
+                               Desktop& desktop, const Clock& clock, Random& random, ViewerPort& viewer,
+                               QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_folder(folder),
-      m_core(core), m_state(state), m_desktop(desktop), m_clock(clock) {
+      m_core(core), m_state(state), m_desktop(desktop), m_clock(clock), m_viewer(viewer) {
     setObjectName(QStringLiteral("frmSKE001"));
     setFixedSize(kWidth, kCollapsedHeight);
     buildControls();
+    EngineHost host;
+    host.mrqStart = [this](const QString& text) { MrqStart(text); };
+    host.normalDraw = [this](const QString& text) { NormalDraw(text); };
+    host.dateChanged = [this](QDate today) { onDateChanged(today); };
+    host.restoreWindow = [this] { restoreWindow(); };
+    host.setViewChecked = [this](bool on) { m_mnuView->setChecked(on); };
+    m_engine =
+        std::make_unique<AlarmEngine>(m_folder, m_core, m_state, m_clock, random, m_desktop, m_viewer, host);
     m_timer.setInterval(3000);
     connect(&m_timer, &QTimer::timeout, this, &CalendarWindow::Tick);
     m_timMrq.setInterval(100);
@@ -204,10 +213,11 @@ void CalendarWindow::buildControls() {
     m_mnuShow->setCheckable(true);
     m_mnuShow->setChecked(true);
     m_mnuView = m_mnuPopUp->addAction(QStringLiteral("Viewerの表示"), this, [this] {
-        // The viewer arrives with the alarm engine; until then the item only keeps its mark.
-        if (m_state.PromptDepth == 1)
+        if (m_state.PromptDepth == 1) {
+            m_mnuView->setChecked(!m_mnuView->isChecked());
             return;
-        m_mnuView->setChecked(false);
+        }
+        toggleViewer();
     });
     m_mnuView->setObjectName(QStringLiteral("mnuView"));
     m_mnuView->setCheckable(true);
@@ -251,11 +261,10 @@ QString CalendarWindow::InitWindow() {
             spec.picture
                 ? LoadRequired(m_folder.path(system.arg(spec.picture) + QStringLiteral(".jpg")), &error)
                 : QPixmap();
-        // A missing pressed picture only leaves the button unpressed-looking.
-        const QPixmap pressed(m_folder.path(system.arg(spec.pressed) + QStringLiteral("_set.jpg")));
+        const QString pressed = m_folder.path(system.arg(spec.pressed) + QStringLiteral("_set.jpg"));
         // The message board's button has no picture until it is first pressed.
-        const QPixmap released =
-            spec.picture ? normal : QPixmap(m_folder.path(system.arg(spec.pressed) + QStringLiteral(".jpg")));
+        const QString released =
+            spec.picture ? QString() : m_folder.path(system.arg(spec.pressed) + QStringLiteral(".jpg"));
         m_buttons[i]->setPictures(normal, pressed, released);
     }
 
@@ -275,6 +284,7 @@ QString CalendarWindow::ShowForm() {
     NormalDraw(TrimSpaces(m_core.settings.TodayMessage));
     show();
     m_timer.start();
+    m_engine->PlayFirstAlarm();
     return {};
 }
 
@@ -366,18 +376,43 @@ void CalendarWindow::SlideStep() {
 }
 
 void CalendarWindow::Tick() {
-    const QDateTime now = m_clock.now();
-    m_bar->setTime(now.toString(QStringLiteral("hh:mm")));
-    const QDate today = now.date();
-    if (today == m_lastSeenDate)
-        return;
-    m_core.settings.Today = now;
+    m_bar->setTime(m_clock.now().toString(QStringLiteral("hh:mm")));
+    m_engine->Tick();
+}
+
+void CalendarWindow::onDateChanged(QDate today) {
     // A computer that slept over the first of a month must still show the right month.
     if (today.month() != m_lastSeenDate.month() || today.year() != m_lastSeenDate.year())
         SetSchedule(today);
     else
         moveTodayColour(today);
     m_lastSeenDate = today;
+}
+
+void CalendarWindow::stopPlayback() {
+    if (!m_viewer.IsPlaying())
+        return;
+    m_viewer.Stop();
+    m_engine->Complete();
+}
+
+void CalendarWindow::toggleViewer() {
+    stopPlayback();
+    if (!m_state.ViewerShown) {
+        m_viewer.PlayMedia(QStringLiteral("Viewer"), QString(), MediaKind::Other);
+    } else {
+        m_viewer.Hide();
+        m_state.ViewerShown = false;
+        m_mnuView->setChecked(false);
+    }
+}
+
+void CalendarWindow::restoreWindow() {
+    if (isVisible() && !isMinimized())
+        return;
+    showNormal();
+    show();
+    m_mnuShow->setChecked(true);
 }
 
 void CalendarWindow::ClickSkinButton(int index, Qt::MouseButton button) {
@@ -406,6 +441,9 @@ void CalendarWindow::onSkinButton(int index) {
             setExpanded(false);
         }
         break;
+    case 3:
+        toggleViewer();
+        return;
     case 4:
         minimiseEverything();
         return;
@@ -436,7 +474,7 @@ void CalendarWindow::onSkinButton(int index) {
         startProgram(QStringLiteral("pemika_config"), true);
         return;
     default:
-        // The viewer (3) and the weekly wallpaper window (11) come with their own windows.
+        // The weekly wallpaper window (11) comes with its own window; 12 does nothing.
         return;
     }
     if (!error.isEmpty())
@@ -457,6 +495,12 @@ void CalendarWindow::startProgram(const QString& name, bool isConfig) {
 }
 
 void CalendarWindow::minimiseEverything() {
+    stopPlayback();
+    if (m_state.ViewerShown) {
+        m_viewer.Hide();
+        m_state.ViewerShown = false;
+        m_mnuView->setChecked(false);
+    }
     if (m_version) {
         m_version->close();
         m_state.VersionShown = false;

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "calendar/core/startup.h"
+#include "calendar/media/viewer_port.h"
+#include "calendar/window/alarm_engine.h"
 #include "calendar/window/marquee.h"
 #include "calendar/window/month_grid.h"
 #include "calendar/window/run_state.h"
 #include "foundation/clock.h"
 #include "foundation/desktop.h"
 #include "foundation/program_folder.h"
+#include "foundation/random.h"
 
 #include <QAction>
 #include <QDate>
@@ -36,7 +39,7 @@ public:
     static constexpr int kExpandedHeight = 294; // with the grid
 
     CalendarWindow(const ProgramFolder& folder, CalendarCore& core, RunState& state, Desktop& desktop,
-                   const Clock& clock, QWidget* parent = nullptr);
+                   const Clock& clock, Random& random, ViewerPort& viewer, QWidget* parent = nullptr);
     ~CalendarWindow() override;
 
     // Prepares the window; the description of what is missing when it cannot.
@@ -61,6 +64,7 @@ public:
     std::function<void(QDate date, int mode, int kao)> openAlarmDialog;
 
     void ClickSkinButton(int index, Qt::MouseButton button = Qt::LeftButton);
+    AlarmEngine& engine() { return *m_engine; }
     bool isExpanded() const { return m_calendarOpen == 1; }
     const Marquee& marquee() const { return m_marquee; }
     QMenu* popUpMenu() const { return m_mnuPopUp; }
@@ -82,6 +86,10 @@ private:
     void onSkinButton(int index);
     void onTrayEvent(Desktop::TrayEvent event);
     void toggleShown();
+    void toggleViewer();
+    void stopPlayback();
+    void restoreWindow();
+    void onDateChanged(QDate today);
     void minimiseEverything();
     void setExpanded(bool expanded);
     void applySeason(int season);
@@ -100,6 +108,8 @@ private:
     RunState& m_state;
     Desktop& m_desktop;
     const Clock& m_clock;
+    ViewerPort& m_viewer;
+    std::unique_ptr<AlarmEngine> m_engine;
 
     MarqueeBar* m_bar = nullptr;
     Marquee m_marquee;

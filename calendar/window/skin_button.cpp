@@ -8,15 +8,22 @@ SkinButton::SkinButton(int index, QWidget* parent) : QLabel(parent), m_index(ind
     setScaledContents(true);
 }
 
-void SkinButton::setPictures(const QPixmap& normal, const QPixmap& pressed, const QPixmap& released) {
+void SkinButton::setPictures(const QPixmap& normal, const QString& pressedPath, const QString& releasedPath) {
     m_normal = normal;
-    m_pressed = pressed;
-    m_released = released.isNull() ? normal : released;
+    m_pressedPath = pressedPath;
+    m_releasedPath = releasedPath;
+    m_loaded = false;
     setPixmap(m_normal);
 }
 
 void SkinButton::mousePressEvent(QMouseEvent* event) {
     m_down = event->button();
+    if (!m_loaded) {
+        // A missing pressed picture only leaves the button looking unpressed.
+        m_pressed = QPixmap(m_pressedPath);
+        m_released = m_releasedPath.isEmpty() ? m_normal : QPixmap(m_releasedPath);
+        m_loaded = true;
+    }
     emit mouseDown(m_index, m_down);
     if (m_down != Qt::RightButton && !m_pressed.isNull())
         setPixmap(m_pressed);

@@ -12,8 +12,10 @@ class SkinButton final : public QLabel {
 public:
     SkinButton(int index, QWidget* parent);
 
-    // `released` is what a release shows; the normal picture unless given.
-    void setPictures(const QPixmap& normal, const QPixmap& pressed, const QPixmap& released = QPixmap());
+    // `pressedPath` and `releasedPath` are read at the first press: start-up decodes only the
+    // pictures it shows. The release shows the normal picture unless `releasedPath` is given.
+    void setPictures(const QPixmap& normal, const QString& pressedPath,
+                     const QString& releasedPath = QString());
     int index() const { return m_index; }
 
 signals:
@@ -27,8 +29,11 @@ protected:
 private:
     int m_index;
     QPixmap m_normal;
+    QString m_pressedPath;
+    QString m_releasedPath;
     QPixmap m_pressed;
     QPixmap m_released;
+    bool m_loaded = false;
     Qt::MouseButton m_down = Qt::NoButton;
 };
 

@@ -4,6 +4,7 @@
 #include "foundation/fake_desktop.h"
 #include "foundation/profile_file.h"
 
+#include "fake_viewer.h"
 #include "temp_program_folder.h"
 
 #include <QImage>
@@ -64,7 +65,8 @@ protected:
         s.CalBackColors = {Rgb{255, 255, 255}, Rgb{64, 64, 64}};
         for (int k = 0; k < 12; ++k)
             m_core.catalogues.FaceMarks[k] = QStringLiteral("(%1)").arg(k);
-        m_window = std::make_unique<CalendarWindow>(m_dir.folder(), m_core, m_state, m_desktop, m_clock);
+        m_window = std::make_unique<CalendarWindow>(m_dir.folder(), m_core, m_state, m_desktop, m_clock,
+                                                    m_random, m_viewer);
     }
 
     QLabel* label(const QString& name) const { return m_window->findChild<QLabel*>(name); }
@@ -79,6 +81,8 @@ protected:
     TempProgramFolder m_dir;
     FakeClock m_clock;
     FakeDesktop m_desktop;
+    FakeRandom m_random;
+    pemika::testing::FakeViewer m_viewer;
     CalendarCore m_core;
     RunState m_state;
     std::unique_ptr<CalendarWindow> m_window;

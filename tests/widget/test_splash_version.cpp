@@ -44,4 +44,6 @@ TEST(VersionWindow, TitleVersionColourCycleAndClose) {
     QTest::mouseClick(window->findChild<QLabel*>(QStringLiteral("picButton_0")), Qt::LeftButton);
     EXPECT_FALSE(state.VersionShown);
     EXPECT_TRUE(desktop.calls.contains(QStringLiteral("AnimateWindowRect 4")));
+    // It deletes itself on closing and points at this test's state: let that happen now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

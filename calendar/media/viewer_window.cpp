@@ -1,0 +1,232 @@
+// frmSKE010: the viewer window
+#include "calendar/media/viewer_window.h"
+
+#include "foundation/text.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include <cstdio>
+
+namespace pemika {
+namespace {
+
+constexpr int kPlayerTop = 4;
+constexpr QSize kPlayerArea(239, 179);
+constexpr int kLabelHeight = 17;
+constexpr int kLabelWidth = 241;
+constexpr std::array<int, 2> kLabelTop = {184, 200};
+// The window's heights count its caption and borders, 26 px: 209 leaves exactly the player area,
+// with the labels out of sight, and clip height + 64 exactly the clip with both labels under it.
+// Qt sizes the inside of the window.
+constexpr int kFrameAllowance = 26;
+constexpr int kPictureWindowHeight = 209 - kFrameAllowance;
+constexpr int kMovieExtraHeight = 64 - kFrameAllowance;
+constexpr QSize kInitialSize(242, 314 - kFrameAllowance);
+
+} // namespace
+
+ViewerWindow::ViewerWindow(RunState& state, Desktop& desktop, std::unique_ptr<MediaPlayer> player,
+                           QString defaultPicture)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_state(state),
+      m_desktop(desktop), m_player(std::move(player)), m_defaultPicture(std::move(defaultPicture)) {
+    setObjectName(QStringLiteral("frmSKE010"));
+    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    font.setPointSizeF(11.25);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    m_mdpPlayer = m_player->VideoWidget();
+    m_mdpPlayer->setParent(this);
+    m_mdpPlayer->setObjectName(QStringLiteral("mdpPlayer"));
+    m_mdpPlayer->setGeometry(QRect(QPoint(0, kPlayerTop), kPlayerArea));
+    m_mdpPlayer->installEventFilter(this);
+    m_mdpPlayer->show();
+
+    // The default picture is no clip: shown beside the player, it starts and ends no playback.
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("defaultPicture"));
+    m_picture->setScaledContents(true);
+    m_picture->setGeometry(m_mdpPlayer->geometry());
+    m_picture->hide();
+
+    QFont bold = font;
+    bold.setBold(true);
+    QPalette labelPalette = palette;
+    labelPalette.setColor(QPalette::WindowText, Qt::red);
+    const std::array<QString, 2> captions = {QStringLiteral("FULL SCREEN"), QStringLiteral("EXIT")};
+    for (int i = 0; i < 2; ++i) {
+        auto* label = new QLabel(captions[i], this);
+        label->setObjectName(QStringLiteral("lblButton_%1").arg(i));
+        label->setFont(bold);
+        label->setPalette(labelPalette);
+        label->setAutoFillBackground(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(0, kLabelTop[i], kLabelWidth, kLabelHeight);
+        label->installEventFilter(this);
+        m_lblButton[i] = label;
+    }
+    setFixedSize(kInitialSize);
+
+    m_player->onFinished = [this] { playbackOver(); };
+    m_player->onFailed = [this](const QString& description) {
+        // No message box: an alarm at night must still complete without anyone there.
+        std::fprintf(stderr, "Viewer: %s\n", qUtf8Printable(description));
+        std::fflush(stderr);
+        playbackOver();
+    };
+    m_player->onVideoSizeChanged = [this](QSize size) { clipSizeKnown(size); };
+}
+
+ViewerWindow::~ViewerWindow() {
+    // The player takes its widget with it, and that widget's last events must not reach a
+    // filter that asks the player being destroyed.
+    m_mdpPlayer->removeEventFilter(this);
+}
+
+void ViewerWindow::PlayMedia(const QString& title, const QString& path, MediaKind kind) {
+    m_mediaPath = path;
+    m_mediaKind = kind;
+    m_player->SetFullScreen(false);
+    setWindowTitle(TrimSpaces(title));
+    if (IsBlank(path)) {
+        m_mediaPath = m_defaultPicture;
+        showDefaultPicture();
+    } else {
+        m_picture->hide();
+        m_mdpPlayer->show();
+        m_player->Play(path);
+        // Until the clip's size is known the player keeps its last width.
+        if (kind == MediaKind::Other)
+            fitPlayer(QSize(m_mdpPlayer->width(), kPlayerArea.height()));
+        else if (kind == MediaKind::Movie)
+            fitPlayer(m_mdpPlayer->size());
+    }
+    if (kind != MediaKind::Other && kind != MediaKind::Movie)
+        return;
+    // The file plays on while a prompt is open, with the window kept out of its way.
+    if (m_state.PromptDepth == 0) {
+        if (m_state.PlaybackState == 1 || m_state.PlaybackState == 3)
+            m_desktop.SetTopmost(this);
+        else
+            show();
+    }
+    if (setViewChecked)
+        setViewChecked(true);
+}
+
+void ViewerWindow::showDefaultPicture() {
+    if (m_player->IsPlaying())
+        m_player->Stop();
+    m_mdpPlayer->hide();
+    m_picture->setPixmap(QPixmap(m_defaultPicture));
+    m_picture->show();
+    fitPlayer(kPlayerArea);
+}
+
+// A movie gets both labels right under it; anything else a window as high as the player area.
+void ViewerWindow::fitPlayer(QSize area) {
+    const int width = area.width();
+    m_mdpPlayer->setGeometry(QRect(QPoint(0, kPlayerTop), area));
+    m_picture->setGeometry(m_mdpPlayer->geometry());
+    if (m_mediaKind == MediaKind::Movie && m_picture->isHidden()) {
+        const int top = kPlayerTop + area.height();
+        m_lblButton[0]->setGeometry(0, top, width, kLabelHeight);
+        m_lblButton[1]->setGeometry(0, top + kLabelHeight, width, kLabelHeight);
+        setFixedSize(width, area.height() + kMovieExtraHeight);
+    } else {
+        for (int i = 0; i < 2; ++i)
+            m_lblButton[i]->setGeometry(0, kLabelTop[i], width, kLabelHeight);
+        setFixedSize(width, kPictureWindowHeight);
+    }
+}
+
+void ViewerWindow::clipSizeKnown(QSize size) {
+    if (size.isEmpty() || !m_picture->isHidden())
+        return;
+    if (m_mediaKind == MediaKind::Movie)
+        fitPlayer(size);
+    else if (m_mediaKind == MediaKind::Other)
+        fitPlayer(QSize(size.width(), kPlayerArea.height()));
+}
+
+void ViewerWindow::playbackOver() {
+    // The completion step may hide the window: no full-screen picture may stay behind.
+    m_player->SetFullScreen(false);
+    if (onFinished)
+        onFinished();
+}
+
+void ViewerWindow::ButtonClick(int index) {
+    if (index == 0) {
+        m_player->SetFullScreen(true);
+        return;
+    }
+    m_player->Stop();
+    playbackOver();
+}
+
+void ViewerWindow::Hide() {
+    m_player->SetFullScreen(false);
+    hide();
+}
+
+bool ViewerWindow::IsShown() const {
+    return isVisible();
+}
+
+bool ViewerWindow::IsPlaying() const {
+    return m_player->IsPlaying();
+}
+
+void ViewerWindow::Stop() {
+    m_player->SetFullScreen(false);
+    m_player->Stop();
+}
+
+bool ViewerWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
+        m_state.ViewerShown = true;
+    return QWidget::event(event);
+}
+
+bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+    for (int i = 0; i < 2; ++i) {
+        if (watched != m_lblButton[i] || event->type() != QEvent::MouseButtonRelease)
+            continue;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            m_lblButton[i]->rect().contains(mouse->position().toPoint())) {
+            ButtonClick(i);
+            return true;
+        }
+    }
+    // Full screen has no buttons: Esc or a click on the picture is the way back.
+    if (watched == m_mdpPlayer && m_player->IsFullScreen()) {
+        const bool escape =
+            event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        const bool click =
+            event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+        if (escape || click) {
+            m_player->SetFullScreen(false);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+    // No control box: the window comes and goes with the playback, not at the user's close.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
+} // namespace pemika

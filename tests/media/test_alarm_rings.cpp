@@ -1,0 +1,97 @@
+// The real calendar window, viewer and player on a fake clock: an every-day alarm rings at its
+// minute, plays to its end, and its message slides into the bar.
+#include "calendar/core/next_alarm.h"
+#include "calendar/core/schedule_files.h"
+#include "calendar/media/qt_media_player.h"
+#include "calendar/media/viewer_window.h"
+#include "calendar/window/calendar_window.h"
+#include "foundation/gui/qt_desktop.h"
+
+#include "media_clips.h"
+#include "sound_server.h"
+#include "temp_program_folder.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pemika;
+using namespace pemika::testing;
+
+namespace {
+
+void Picture(const TempProgramFolder& dir, const QString& stored, QSize size, const char* format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    dir.mkdir(stored.left(stored.lastIndexOf(u'\\') + 1));
+    ASSERT_TRUE(image.save(dir.path(stored), format)) << stored.toStdString();
+}
+
+} // namespace
+
+TEST(AlarmRings, AnEverydayMovieAlarmPlaysToItsEndAndItsMessageSlidesIn) {
+    SoundServer sound;
+    ASSERT_EQ(sound.Start(), QString());
+
+    TempProgramFolder dir;
+    Picture(dir, QStringLiteral("hq.ico"), {32, 32}, "PNG");
+    Picture(dir, QStringLiteral("graphic\\wallpaper\\winter.jpg"), {634, 320}, "JPG");
+    Picture(dir, QStringLiteral("graphic\\system\\viewer.jpg"), {240, 180}, "JPG");
+    for (int n : {1, 2, 3, 7, 8, 9, 12, 15, 16, 17, 21, 25})
+        Picture(dir, QStringLiteral("graphic\\system\\button%1.jpg").arg(n), {65, 17}, "JPG");
+    dir.mkdir(QStringLiteral("movie\\team\\"));
+    ASSERT_EQ(WriteMpeg1Clip(dir.path(QStringLiteral("movie\\team\\wake.mpg")), 1), QString());
+    dir.writeRecords(QStringLiteral("alarm\\everyday.txt"),
+                     {kHeaderRecord.toString(), S(u"07:30@n起きる時間です@nteam\\wake.mpg")});
+
+    FakeClock clock(QDateTime(QDate(2002, 1, 5), QTime(7, 29, 57)));
+    CalendarCore core;
+    core.paths =
+        StartupPaths{QStringLiteral("tvnk.ini"), QStringLiteral("alarm\\"), QStringLiteral("movie\\")};
+    core.settings.Title = S(u"予定");
+    core.settings.TodayMessage = S(u"今日");
+    core.settings.Today = clock.now();
+    core.settings.ShownDate = clock.now();
+    core.settings.WPSE[3] = QStringLiteral("winter.jpg");
+    UpdateNextAlarm(dir.folder(), core.paths.AlarmFolder, clock.now(), core.settings);
+    ASSERT_EQ(core.settings.NextAlarmTime, QStringLiteral("07:30"));
+
+    RunState state;
+    QtDesktop desktop(QStringLiteral("Pemika"));
+    FakeRandom random;
+    ViewerWindow viewer(state, desktop, std::make_unique<QtMediaPlayer>(),
+                        dir.path(QStringLiteral("graphic\\system\\viewer.jpg")));
+    CalendarWindow window(dir.folder(), core, state, desktop, clock, random, viewer);
+    viewer.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };
+    ASSERT_EQ(window.ShowForm(), QString());
+
+    window.Tick(); // 07:29:57: not yet
+    EXPECT_FALSE(viewer.IsPlaying());
+    clock.set(QDateTime(QDate(2002, 1, 5), QTime(7, 30, 0)));
+    window.Tick();
+    EXPECT_EQ(state.PlaybackState, 1);
+    EXPECT_TRUE(viewer.IsPlaying());
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_TRUE(viewer.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Real time for the clip; the fake clock stays inside the alarm's minute.
+    QElapsedTimer waited;
+    waited.start();
+    while (state.PlaybackState != 0 && waited.elapsed() < 20000)
+        QTest::qWait(50);
+    ASSERT_EQ(state.PlaybackState, 0) << "the clip never ended";
+    EXPECT_FALSE(viewer.isVisible());
+    EXPECT_FALSE(window.mnuView()->isChecked());
+    QLabel* bar = window.findChild<QLabel*>(QStringLiteral("lblMrq"));
+    EXPECT_EQ(bar->text(), S(u"起きる時間です"));
+    EXPECT_EQ(bar->x(), 582);
+    EXPECT_TRUE(window.marquee().sliding());
+    // Not again in the same minute: the slot moved to tomorrow.
+    clock.set(QDateTime(QDate(2002, 1, 5), QTime(7, 30, 30)));
+    window.Tick();
+    EXPECT_EQ(state.PlaybackState, 0);
+    EXPECT_EQ(core.settings.NextAlarmDate, QDate(2002, 1, 6));
+}

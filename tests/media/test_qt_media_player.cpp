@@ -1,0 +1,254 @@
+// The real player on clips made for the test, sounding into a null sink of a private server.
+#include "calendar/media/qt_media_player.h"
+#include "calendar/media/viewer_window.h"
+#include "foundation/fake_desktop.h"
+
+#include "media_clips.h"
+#include "printers.h"
+#include "sound_server.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+using namespace pemika;
+using namespace pemika::testing;
+
+namespace {
+
+class SoundServerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        m_server = std::make_unique<SoundServer>();
+        const QString error = m_server->Start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    void TearDown() override { m_server.reset(); }
+
+private:
+    std::unique_ptr<SoundServer> m_server;
+};
+
+[[maybe_unused]] ::testing::Environment* const kSoundServer =
+    ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
+
+class QtMediaPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QString tone() const {
+        return made(path("tone.wav"), [](const QString& p) { return WriteSineWav(p, 1.0); });
+    }
+    // For the tests that play many clips: they care about the reports, not the length.
+    QString beep() const {
+        return made(path("beep.wav"), [](const QString& p) { return WriteSineWav(p, 0.3); });
+    }
+    QString movie() const {
+        return made(path("clip.mpg"), [](const QString& p) { return WriteMpeg1Clip(p, 1); });
+    }
+
+private:
+    static QString made(const QString& file, const std::function<QString(const QString&)>& make) {
+        if (!QFile::exists(file)) {
+            const QString error = make(file);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        }
+        return file;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(QtMediaPlayerTest, AToneWaveFilePlaysToItsEnd) {
+    const QString file = tone();
+    QtMediaPlayer player;
+    Reports reports;
+    reports.listenTo(player);
+    QElapsedTimer clock;
+    clock.start();
+
+    player.Play(file);
+    EXPECT_TRUE(player.IsPlaying());
+    ASSERT_TRUE(WaitForReport(reports, 0, kReportLimit));
+
+    EXPECT_EQ(reports.finished, 1) << reports.descriptions.join(u'\n').toStdString();
+    EXPECT_EQ(reports.failed, 0);
+    EXPECT_GE(clock.elapsed(), 800) << "a one-second tone ended before it could have played";
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(player.VideoSize().isValid());
+}
+
+TEST_F(QtMediaPlayerTest, AnMpeg1MoviePlaysToItsEndAtItsSize) {
+    const QString file = movie();
+    QtMediaPlayer player;
+    Reports reports;
+    reports.listenTo(player);
+
+    player.Play(file);
+    ASSERT_TRUE(WaitForReport(reports, 0, kReportLimit));
+
+    EXPECT_EQ(reports.finished, 1) << reports.descriptions.join(u'\n').toStdString();
+    EXPECT_EQ(reports.failed, 0);
+    EXPECT_TRUE(reports.sizes.contains(QSize(320, 240)));
+    EXPECT_EQ(player.VideoSize(), QSize(320, 240));
+}
+
+TEST_F(QtMediaPlayerTest, UnplayableFilesFailOnceNamingTheFile) {
+    struct Bad {
+        const char* name;
+        std::function<QString(const QString&)> make;
+    };
+    const Bad files[] = {
+        {"missing.mpg", [](const QString&) { return QString(); }},
+        {"noise.mpg", [](const QString& p) { return WriteRandomBytes(p, 64 * 1024); }},
+        {"empty.wav", [](const QString& p) { return WriteRandomBytes(p, 0); }},
+    };
+    for (const Bad& bad : files) {
+        SCOPED_TRACE(bad.name);
+        const QString file = path(bad.name);
+        const QString error = bad.make(file);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QtMediaPlayer player;
+        Reports reports;
+        reports.listenTo(player);
+
+        player.Play(file);
+        ASSERT_TRUE(WaitForReport(reports, 0, kReportLimit));
+
+        EXPECT_EQ(reports.failed, 1);
+        EXPECT_EQ(reports.finished, 0);
+        ASSERT_FALSE(reports.descriptions.isEmpty());
+        EXPECT_TRUE(reports.descriptions.first().contains(file))
+            << reports.descriptions.first().toStdString();
+        EXPECT_FALSE(player.IsPlaying());
+    }
+}
+
+TEST_F(QtMediaPlayerTest, EveryPlayReportsAgainEvenOfTheSameFile) {
+    const QString missing = path("missing.wav");
+    const QString file = beep();
+    const struct {
+        QString file;
+        bool fails;
+    } steps[] = {{missing, true}, {missing, true}, {file, false}, {file, false}};
+    QtMediaPlayer player;
+    Reports reports;
+    reports.listenTo(player);
+    int failures = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.file.toStdString());
+        const int before = reports.total();
+        QElapsedTimer clock;
+        clock.start();
+        player.Play(step.file);
+        // Stopping a pipeline that failed holds the window thread for a second.
+        EXPECT_LT(clock.elapsed(), 500);
+        ASSERT_TRUE(WaitForReport(reports, before, kReportLimit));
+        failures += step.fails ? 1 : 0;
+        EXPECT_EQ(reports.total(), before + 1);
+        EXPECT_EQ(reports.failed, failures);
+    }
+}
+
+TEST_F(QtMediaPlayerTest, AReplacedOrStoppedPlaybackReportsNothing) {
+    const QString clip = movie();
+    const QString sound = beep();
+    QtMediaPlayer player;
+    Reports reports;
+    reports.listenTo(player);
+    const auto playingMovie = [&] {
+        reports.sizes.clear();
+        player.Play(clip);
+        return QTest::qWaitFor([&] { return reports.sizes.contains(QSize(320, 240)); },
+                               static_cast<int>(kReportLimit.count()));
+    };
+
+    ASSERT_TRUE(playingMovie());
+    player.Play(sound);
+    ASSERT_TRUE(WaitForReport(reports, 0, kReportLimit));
+    QTest::qWait(500); // room for a late report of the replaced movie
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_EQ(reports.failed, 0);
+
+    ASSERT_TRUE(playingMovie());
+    player.Stop();
+    EXPECT_FALSE(player.IsPlaying());
+    QTest::qWait(1500); // past the stopped movie's end
+    EXPECT_EQ(reports.total(), 1);
+}
+
+TEST_F(QtMediaPlayerTest, ASourceThatStopsDeliveringFailsAfterTheStallLimit) {
+    QFile clip(movie());
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray head = clip.read(30000);
+    const QString fifo = path("stalled.mpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Held open for writing, the pipe lets the player open it and then leaves it waiting.
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, head.constData(), head.size()), head.size());
+
+    QtMediaPlayer player(std::chrono::milliseconds(1000));
+    Reports reports;
+    reports.listenTo(player);
+    player.Play(fifo);
+    const bool reported = WaitForReport(reports, 0, kReportLimit);
+    ::close(writer); // the reading thread sees the end, and the pipeline can be torn down
+
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reports.failed, 1);
+    EXPECT_EQ(reports.finished, 0);
+    EXPECT_TRUE(reports.descriptions.value(0).contains(fifo)) << reports.descriptions.value(0).toStdString();
+}
+
+TEST_F(QtMediaPlayerTest, TheViewerCompletesAnAlarmWhoseFileIsMissing) {
+    const QString missing = path("team/alarm.mpg");
+    RunState state;
+    state.PlaybackState = 1;
+    FakeDesktop desktop;
+    ViewerWindow viewer(state, desktop, std::make_unique<QtMediaPlayer>(), QString());
+    int finished = 0;
+    viewer.onFinished = [&] { ++finished; };
+
+    ::testing::internal::CaptureStderr();
+    viewer.PlayMedia(QStringLiteral("Viewer"), missing, MediaKind::Movie);
+    const int duringPlayMedia = finished;
+    const bool reported =
+        QTest::qWaitFor([&] { return finished > 0; }, static_cast<int>(kReportLimit.count()));
+    QTest::qWait(300);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(duringPlayMedia, 0) << "the completion step ran inside PlayMedia";
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(finished, 1);
+    EXPECT_NE(written.find(missing.toStdString()), std::string::npos) << written;
+}
+
+TEST_F(QtMediaPlayerTest, TheViewerTakesTheSizeOfAMovie) {
+    const QString clip = movie();
+    RunState state;
+    FakeDesktop desktop;
+    ViewerWindow viewer(state, desktop, std::make_unique<QtMediaPlayer>(), QString());
+    int finished = 0;
+    viewer.onFinished = [&] { ++finished; };
+
+    viewer.PlayMedia(QStringLiteral("Viewer"), clip, MediaKind::Movie);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, static_cast<int>(kReportLimit.count())));
+
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(viewer.size(), QSize(320, 278));
+}
+
+} // namespace
