@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QVideoSink>
 #include <QVideoWidget>
 
@@ -12,7 +13,29 @@
 namespace pemika {
 
 QtMediaPlayer::QtMediaPlayer(std::chrono::milliseconds stallLimit)
-    : m_video(new QVideoWidget), m_audio(std::make_unique<QAudioOutput>()), m_stallLimit(stallLimit) {
+    : m_container(new QWidget), m_stallLimit(stallLimit) {
+    auto* layout = new QVBoxLayout(m_container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_watchdog.setInterval(
+        std::clamp(m_stallLimit / 4, std::chrono::milliseconds(50), std::chrono::milliseconds(1000)));
+    QObject::connect(&m_watchdog, &QTimer::timeout, &m_context, [this] { checkProgress(); });
+}
+
+QtMediaPlayer::~QtMediaPlayer() {
+    // The pipeline goes before the outputs it draws and sounds into.
+    m_player.reset();
+    m_audio.reset();
+    delete m_container;
+}
+
+void QtMediaPlayer::ensureReady() {
+    // The multimedia stack (its backend, GStreamer, the outputs) starts with the first clip:
+    // a calendar that plays nothing for hours should not carry it from its start.
+    if (m_video)
+        return;
+    m_video = new QVideoWidget(m_container);
+    m_container->layout()->addWidget(m_video);
+    m_audio = std::make_unique<QAudioOutput>();
     // The sink announces a new size from a streaming thread while it holds its own lock: read
     // in a direct call the size would wait for that lock for ever.
     QObject::connect(
@@ -22,17 +45,7 @@ QtMediaPlayer::QtMediaPlayer(std::chrono::milliseconds stallLimit)
                 onVideoSizeChanged(VideoSize());
         },
         Qt::QueuedConnection);
-    m_watchdog.setInterval(
-        std::clamp(m_stallLimit / 4, std::chrono::milliseconds(50), std::chrono::milliseconds(1000)));
-    QObject::connect(&m_watchdog, &QTimer::timeout, &m_context, [this] { checkProgress(); });
     createPlayer();
-}
-
-QtMediaPlayer::~QtMediaPlayer() {
-    // The pipeline goes before the outputs it draws and sounds into.
-    m_player.reset();
-    m_audio.reset();
-    delete m_video;
 }
 
 void QtMediaPlayer::createPlayer() {
@@ -62,6 +75,7 @@ void QtMediaPlayer::createPlayer() {
 }
 
 void QtMediaPlayer::Play(const QString& path) {
+    ensureReady();
     ++m_generation;
     m_path = path;
     m_active = true;
@@ -82,7 +96,7 @@ void QtMediaPlayer::Stop() {
     ++m_generation;
     m_active = false;
     m_watchdog.stop();
-    if (!m_broken)
+    if (m_player && !m_broken)
         m_player->stop();
 }
 
@@ -91,20 +105,20 @@ bool QtMediaPlayer::IsPlaying() const {
 }
 
 void QtMediaPlayer::SetFullScreen(bool on) {
-    if (m_video->isFullScreen() != on)
+    if (m_video && m_video->isFullScreen() != on)
         m_video->setFullScreen(on);
 }
 
 bool QtMediaPlayer::IsFullScreen() const {
-    return m_video->isFullScreen();
+    return m_video && m_video->isFullScreen();
 }
 
 QSize QtMediaPlayer::VideoSize() const {
-    return m_video->videoSink()->videoSize();
+    return m_video ? m_video->videoSink()->videoSize() : QSize();
 }
 
 QWidget* QtMediaPlayer::VideoWidget() const {
-    return m_video.data();
+    return m_container.data();
 }
 
 void QtMediaPlayer::settle(Outcome outcome, const QString& reason) {

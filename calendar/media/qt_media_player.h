@@ -38,6 +38,7 @@ public:
 private:
     enum class Outcome { Finished, Failed };
 
+    void ensureReady();
     void createPlayer();
     void settle(Outcome outcome, const QString& reason = {});
     void checkProgress();
@@ -45,6 +46,7 @@ private:
     // Receives the queued reports: they must never run inside Play() or inside a signal of the
     // QMediaPlayer that may be replaced in the handler.
     QObject m_context;
+    QPointer<QWidget> m_container; // what the viewer embeds; the video appears in it on the first play
     QPointer<QVideoWidget> m_video;
     std::unique_ptr<QAudioOutput> m_audio;
     std::unique_ptr<QMediaPlayer> m_player;
