@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 #include <chrono>
@@ -47,6 +48,9 @@ private:
     // QMediaPlayer that may be replaced in the handler.
     QObject m_context;
     QPointer<QWidget> m_container; // what the viewer embeds; the video appears in it on the first play
+    // Where the container sat in the viewer before it went full screen.
+    QRect m_windowedGeometry;
+    Qt::WindowFlags m_windowedFlags;
     QPointer<QVideoWidget> m_video;
     std::unique_ptr<QAudioOutput> m_audio;
     std::unique_ptr<QMediaPlayer> m_player;

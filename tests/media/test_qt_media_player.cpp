@@ -235,20 +235,42 @@ TEST_F(QtMediaPlayerTest, TheViewerCompletesAnAlarmWhoseFileIsMissing) {
     EXPECT_NE(written.find(missing.toStdString()), std::string::npos) << written;
 }
 
-TEST_F(QtMediaPlayerTest, TheViewerTakesTheSizeOfAMovie) {
+TEST_F(QtMediaPlayerTest, TheViewerFitsAMovieAndComesBackFromFullScreen) {
     const QString clip = movie();
     RunState state;
     FakeDesktop desktop;
     ViewerWindow viewer(state, desktop, std::make_unique<QtMediaPlayer>(), QString());
     int finished = 0;
     viewer.onFinished = [&] { ++finished; };
+    QWidget* player = viewer.findChild<QWidget*>(QStringLiteral("mdpPlayer"));
+    ASSERT_NE(player, nullptr);
 
     viewer.PlayMedia(QStringLiteral("Viewer"), clip, MediaKind::Movie);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, static_cast<int>(kReportLimit.count())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.size() == QSize(320, 278); },
+                                static_cast<int>(kReportLimit.count())));
 
+    const QRect inTheWindow(0, 4, 320, 240);
+    ASSERT_EQ(player->geometry(), inTheWindow);
+    const std::function<void()> waysBack[] = {
+        [&] { QTest::keyClick(player, Qt::Key_Escape); },
+        [&] {
+            QTest::mouseClick(player->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly),
+                              Qt::LeftButton);
+        },
+    };
+    for (const auto& back : waysBack) {
+        viewer.ButtonClick(0);
+        EXPECT_TRUE(player->isFullScreen());
+        EXPECT_TRUE(player->isWindow());
+        back();
+        EXPECT_FALSE(player->isFullScreen());
+        EXPECT_EQ(player->parentWidget(), &viewer);
+        EXPECT_EQ(player->geometry(), inTheWindow);
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, static_cast<int>(kReportLimit.count())));
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(viewer.isVisible());
-    EXPECT_EQ(viewer.size(), QSize(320, 278));
 }
 
 } // namespace
