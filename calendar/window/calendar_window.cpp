@@ -128,8 +128,6 @@ void CalendarWindow::buildControls() {
     }
 
     const QFont dayFont(QStringLiteral("ＭＳ ゴシック"), 12);
-    QFont markFont(QStringLiteral("ＭＳ ゴシック"));
-    markFont.setPointSizeF(8.25);
 
     m_imgLogo = new QLabel(this);
     m_imgLogo->setObjectName(QStringLiteral("imgLogo"));
@@ -176,6 +174,40 @@ void CalendarWindow::buildControls() {
         m_lblTitle[t.index] = label;
     }
 
+    m_mnuPopUp = new QMenu(QStringLiteral("ポップアップメニュー"), this);
+    m_mnuPopUp->setObjectName(QStringLiteral("mnuPopUp"));
+    m_mnuShow = m_mnuPopUp->addAction(QStringLiteral("Calenderの表示"), this, &CalendarWindow::toggleShown);
+    m_mnuShow->setObjectName(QStringLiteral("mnuShow"));
+    m_mnuShow->setCheckable(true);
+    m_mnuShow->setChecked(true);
+    m_mnuView = m_mnuPopUp->addAction(QStringLiteral("Viewerの表示"), this, [this] {
+        if (m_state.PromptDepth == 1) {
+            m_mnuView->setChecked(!m_mnuView->isChecked());
+            return;
+        }
+        toggleViewer();
+    });
+    m_mnuView->setObjectName(QStringLiteral("mnuView"));
+    m_mnuView->setCheckable(true);
+    m_mnuSche = m_mnuPopUp->addAction(QStringLiteral("InputAlarmの非表示"), this, [] {});
+    m_mnuSche->setObjectName(QStringLiteral("mnuSche"));
+    m_mnuEnd = m_mnuPopUp->addAction(QStringLiteral("終了"), this, &CalendarWindow::Exit);
+    m_mnuEnd->setObjectName(QStringLiteral("mnuEnd"));
+
+    m_mnuRightClick = new QMenu(QStringLiteral("みぎくりっくめにゅー"), this);
+    m_mnuRightClick->setObjectName(QStringLiteral("mnuRightClick"));
+    QAction* diary = m_mnuRightClick->addAction(
+        QStringLiteral("日記の編集"), this, [this] { startProgram(QStringLiteral("pemika_diary"), false); });
+    diary->setObjectName(QStringLiteral("mnuDiary"));
+}
+
+void CalendarWindow::ensureGrid() {
+    // The window starts collapsed: its 84 cell labels are made when the month is first shown.
+    if (m_picCal)
+        return;
+    const QFont dayFont(QStringLiteral("ＭＳ ゴシック"), 12);
+    QFont markFont(QStringLiteral("ＭＳ ゴシック"));
+    markFont.setPointSizeF(8.25);
     m_picCal = new QWidget(this);
     m_picCal->setObjectName(QStringLiteral("picCal"));
     m_picCal->setGeometry(kGridAt.x(), kGridAt.y(), 365, 193);
@@ -206,31 +238,7 @@ void CalendarWindow::buildControls() {
         m_lblMark[i] = mark;
     }
 
-    m_mnuPopUp = new QMenu(QStringLiteral("ポップアップメニュー"), this);
-    m_mnuPopUp->setObjectName(QStringLiteral("mnuPopUp"));
-    m_mnuShow = m_mnuPopUp->addAction(QStringLiteral("Calenderの表示"), this, &CalendarWindow::toggleShown);
-    m_mnuShow->setObjectName(QStringLiteral("mnuShow"));
-    m_mnuShow->setCheckable(true);
-    m_mnuShow->setChecked(true);
-    m_mnuView = m_mnuPopUp->addAction(QStringLiteral("Viewerの表示"), this, [this] {
-        if (m_state.PromptDepth == 1) {
-            m_mnuView->setChecked(!m_mnuView->isChecked());
-            return;
-        }
-        toggleViewer();
-    });
-    m_mnuView->setObjectName(QStringLiteral("mnuView"));
-    m_mnuView->setCheckable(true);
-    m_mnuSche = m_mnuPopUp->addAction(QStringLiteral("InputAlarmの非表示"), this, [] {});
-    m_mnuSche->setObjectName(QStringLiteral("mnuSche"));
-    m_mnuEnd = m_mnuPopUp->addAction(QStringLiteral("終了"), this, &CalendarWindow::Exit);
-    m_mnuEnd->setObjectName(QStringLiteral("mnuEnd"));
-
-    m_mnuRightClick = new QMenu(QStringLiteral("みぎくりっくめにゅー"), this);
-    m_mnuRightClick->setObjectName(QStringLiteral("mnuRightClick"));
-    QAction* diary = m_mnuRightClick->addAction(
-        QStringLiteral("日記の編集"), this, [this] { startProgram(QStringLiteral("pemika_diary"), false); });
-    diary->setObjectName(QStringLiteral("mnuDiary"));
+    m_picCal->show();
 }
 
 QString CalendarWindow::InitWindow() {
@@ -306,6 +314,7 @@ void CalendarWindow::applySeason(int season) {
 }
 
 QString CalendarWindow::SetSchedule(QDate date) {
+    ensureGrid();
     MonthView view = BuildMonth(date, m_core.settings.Today.date(), m_core.catalogues,
                                 m_core.settings.RedSV == 1, m_folder, m_core.paths.AlarmFolder);
     m_lblTitle[9]->setText(QString::number(view.year));
@@ -332,6 +341,8 @@ QString CalendarWindow::SetSchedule(QDate date) {
 }
 
 void CalendarWindow::moveTodayColour(QDate today) {
+    if (!m_picCal)
+        return;
     const QString todayTag = DateText(today);
     for (DayCell& cell : m_view.cells)
         cell.today = !cell.tag.isEmpty() && cell.tag == todayTag;

@@ -83,6 +83,7 @@ protected:
 
 private:
     void buildControls();
+    void ensureGrid();
     void onSkinButton(int index);
     void onTrayEvent(Desktop::TrayEvent event);
     void toggleShown();

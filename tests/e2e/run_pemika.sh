@@ -383,4 +383,59 @@ if grep -Eq 'ERROR: AddressSanitizer|runtime error:' "$work/pemika_no_icon.log";
 fi
 pass "after OK pemika exits with code $rc"
 
+# --- an every-day movie alarm at the coming minute --------------------------------------------
+step "an every-day MPEG-1 alarm rings at its minute"
+ringing=$work/alarm
+make_program_folder "$ringing"
+sed -i 's/^SplashSV=1\r$/SplashSV=0\r/' "$ringing/tvnk.ini"
+mkdir -p "$ringing/alarm/$user" "$ringing/movie/sample"
+# A 2 s MPEG-1 system stream with picture and sound; mplex now and then rejects the sound's
+# first header, and the same pipeline run again succeeds.
+for attempt in 1 2 3 4; do
+    timeout 120 gst-launch-1.0 -q mplex name=mux format=0 ! filesink location="$ringing/movie/sample/ring.mpg" \
+        videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! videoconvert \
+        ! mpeg2enc format=0 ! mux. \
+        audiotestsrc num-buffers=88 samplesperbuffer=1000 ! audio/x-raw,rate=44100,channels=1 ! audioconvert \
+        ! avenc_mp2 ! mpegaudioparse ! mux. >"$work/gst.log" 2>&1 && break
+    ((attempt < 4)) || fail "gst-launch-1.0 could not make the alarm clip: $(cat "$work/gst.log")"
+done
+# Far enough ahead that the start-up is over before the minute comes.
+now_s=$(date +%s)
+alarm_s=$(((now_s / 60 + 1) * 60))
+((alarm_s - now_s >= 15)) || alarm_s=$((alarm_s + 60))
+alarm_hm=$(date -d "@$alarm_s" +%H:%M)
+printf '";ﾌｧｲﾙ形式合わせ"\r\n"%s@n目覚ましです@nsample\\ring.mpg"\r\n' "$alarm_hm" |
+    iconv -f UTF-8 -t CP932 >"$ringing/alarm/$user/everyday.txt"
+# A sound server with a null sink, as a desktop session would have.
+HOME=$work/home PULSE_COOKIE=$work/pulse-cookie pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    -L "module-null-sink sink_name=nullsink" -L "module-native-protocol-unix auth-anonymous=1" \
+    >"$work/pulseaudio.log" 2>&1 &
+remember $!
+wait_for 20 "the sound server answering" pactl info
+"$ringing/pemika" >"$work/pemika_alarm.log" 2>&1 &
+pid=$!
+remember $pid
+wait_for 30 "the calendar window of the alarm run" calendar_shown
+pass "alarm set for $alarm_hm; waiting for it"
+viewer=
+deadline=$((alarm_s + 20))
+while [[ -z $viewer ]]; do
+    (($(date +%s) < deadline)) || fail "no window \"Viewer\" within 20 s of the alarm's minute $alarm_hm"
+    running $pid || fail "pemika ended while waiting for the alarm"
+    viewer=$(visible_window $pid '^Viewer$' || true)
+    [[ -n $viewer ]] || sleep 0.05
+done
+delay_ms=$(($(now_ms) - alarm_s * 1000))
+((delay_ms <= 5000)) || fail "the viewer appeared ${delay_ms} ms after the alarm's minute (at most 5000)"
+pass "the viewer appeared ${delay_ms} ms after $alarm_hm:00"
+echo "alarm delay: ${delay_ms} ms"
+sleep 0.5
+save_shot pemika_viewer.png "$viewer"
+wait_for 45 "the viewer hiding after the clip" bash -c "[[ -z \$(xdotool search --all --onlyvisible --pid $pid --name '^Viewer\$' 2>/dev/null) ]]"
+pass "the viewer hid itself after the clip"
+W=$(visible_window $pid "$title_pattern")
+xdotool mousemove --window "$W" 15 15 click 1
+wait_exit $pid 20
+((rc == 0)) || fail "pemika exited with code $rc after the alarm run, expected 0"
+
 echo "all checks passed in $((SECONDS - started_at)) s"
