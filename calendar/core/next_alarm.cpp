@@ -134,14 +134,18 @@ NextAlarmSearch UpdateNextAlarm(const ProgramFolder& folder, const QString& alar
     return search;
 }
 
-bool IsNextAlarmDue(const Settings& settings, const QDateTime& now) {
+QDateTime NextAlarmAt(const Settings& settings, const QDateTime& now) {
     if (!settings.NextAlarmDate.isValid() || !IsAlarmTime(settings.NextAlarmTime))
-        return false;
-    const QTime at(settings.NextAlarmTime.left(2).toInt(), settings.NextAlarmTime.mid(3, 2).toInt());
+        return {};
     QDateTime due = now; // same time zone as the clock
     due.setDate(settings.NextAlarmDate);
-    due.setTime(at);
-    return now >= due;
+    due.setTime(QTime(settings.NextAlarmTime.left(2).toInt(), settings.NextAlarmTime.mid(3, 2).toInt()));
+    return due;
+}
+
+bool IsNextAlarmDue(const Settings& settings, const QDateTime& now) {
+    const QDateTime due = NextAlarmAt(settings, now);
+    return due.isValid() && now >= due;
 }
 
 } // namespace pemika

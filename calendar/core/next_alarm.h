@@ -36,6 +36,9 @@ NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmF
 NextAlarmSearch UpdateNextAlarm(const ProgramFolder& folder, const QString& alarmFolder, const QDateTime& now,
                                 Settings& settings);
 
+// The moment the slot is due, in `now`'s time zone; invalid when there is no alarm.
+QDateTime NextAlarmAt(const Settings& settings, const QDateTime& now);
+
 // Due once the clock has reached the slot's date and minute, however late: a minute missed
 // while the computer slept or the engine was busy still rings.
 bool IsNextAlarmDue(const Settings& settings, const QDateTime& now);

@@ -1,5 +1,6 @@
 #include "calendar_window.h"
 
+#include "calendar/core/next_alarm.h"
 #include "calendar/core/schedule_files.h"
 #include "calendar/media/version_window.h"
 #include "calendar/window/marquee_bar.h"
@@ -92,6 +93,8 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
         std::make_unique<AlarmEngine>(m_folder, m_core, m_state, m_clock, random, m_desktop, m_viewer, host);
     m_timer.setInterval(3000);
     connect(&m_timer, &QTimer::timeout, this, &CalendarWindow::Tick);
+    m_alarmTick.setSingleShot(true);
+    connect(&m_alarmTick, &QTimer::timeout, this, &CalendarWindow::Tick);
     m_timMrq.setInterval(100);
     connect(&m_timMrq, &QTimer::timeout, this, &CalendarWindow::SlideStep);
 }
@@ -389,6 +392,12 @@ void CalendarWindow::SlideStep() {
 void CalendarWindow::Tick() {
     m_bar->setTime(m_clock.now().toString(QStringLiteral("hh:mm")));
     m_engine->Tick();
+    // The 3-second tick may come up to 3 s after an alarm's minute: one more tick lands on it.
+    const QDateTime now = m_clock.now();
+    const QDateTime due = NextAlarmAt(m_core.settings, now);
+    const qint64 ms = due.isValid() ? now.msecsTo(due) : -1;
+    if (ms >= 0 && ms < m_timer.interval() && !m_alarmTick.isActive())
+        m_alarmTick.start(static_cast<int>(ms) + 10);
 }
 
 void CalendarWindow::onDateChanged(QDate today) {
@@ -654,6 +663,7 @@ void CalendarWindow::Exit() {
         qWarning("%s", qUtf8Printable(error));
     m_desktop.TrayDelete(this);
     m_timer.stop();
+    m_alarmTick.stop();
     m_timMrq.stop();
     emit exitRequested();
 }

@@ -128,6 +128,7 @@ private:
     QAction* m_mnuEnd = nullptr;
     QMenu* m_mnuRightClick = nullptr;
     QTimer m_timer;
+    QTimer m_alarmTick; // lands a tick on the pending alarm's minute
     QTimer m_timMrq;
 
     QPixmap m_background;
