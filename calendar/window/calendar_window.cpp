@@ -19,14 +19,14 @@
 namespace pemika {
 namespace {
 
-struct ButtonSpec {
+struct ButtonPlace {
     int x, y, width, height;
     const char16_t* tooltip;
     int picture; // "button" & n & ".jpg"; 0 for none
     int pressed; // "button" & n & "_set.jpg"
 };
 
-const ButtonSpec kButtons[13] = {
+const ButtonPlace kButtons[13] = {
     {4, 4, 23, 23, u"終了します", 1, 1},
     {608, 4, 23, 23, u"メッセージの配色を変更します", 12, 12},
     {28, 32, 65, 17, u"カレンダーを表示します", 2, 2},
@@ -115,11 +115,11 @@ void CalendarWindow::buildControls() {
     });
 
     for (int i = 0; i < 13; ++i) {
-        const ButtonSpec& spec = kButtons[i];
+        const ButtonPlace& place = kButtons[i];
         auto* button = new SkinButton(i, this);
         button->setObjectName(QStringLiteral("imgButton_%1").arg(i));
-        button->setGeometry(spec.x, spec.y, spec.width, spec.height);
-        button->setToolTip(Str(spec.tooltip));
+        button->setGeometry(place.x, place.y, place.width, place.height);
+        button->setToolTip(Str(place.tooltip));
         connect(button, &SkinButton::mouseDown, this, [this](int, Qt::MouseButton b) {
             m_lastButton = b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 1;
         });
@@ -266,16 +266,16 @@ QString CalendarWindow::InitWindow() {
     setWindowTitle(TrimSpaces(m_core.settings.Title));
 
     for (int i = 0; i < 13; ++i) {
-        const ButtonSpec& spec = kButtons[i];
+        const ButtonPlace& place = kButtons[i];
         const QString system = QStringLiteral("graphic\\system\\button%1");
         const QPixmap normal =
-            spec.picture
-                ? LoadRequired(m_folder.path(system.arg(spec.picture) + QStringLiteral(".jpg")), &error)
+            place.picture
+                ? LoadRequired(m_folder.path(system.arg(place.picture) + QStringLiteral(".jpg")), &error)
                 : QPixmap();
-        const QString pressed = m_folder.path(system.arg(spec.pressed) + QStringLiteral("_set.jpg"));
+        const QString pressed = m_folder.path(system.arg(place.pressed) + QStringLiteral("_set.jpg"));
         // The message board's button has no picture until it is first pressed.
         const QString released =
-            spec.picture ? QString() : m_folder.path(system.arg(spec.pressed) + QStringLiteral(".jpg"));
+            place.picture ? QString() : m_folder.path(system.arg(place.pressed) + QStringLiteral(".jpg"));
         m_buttons[i]->setPictures(normal, pressed, released);
     }
 
