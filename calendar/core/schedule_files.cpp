@@ -1,9 +1,10 @@
 #include "schedule_files.h"
 
+#include "foundation/atomic_file.h"
 #include "foundation/record_file.h"
 #include "foundation/text.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 
@@ -87,9 +88,14 @@ QString WriteAlarmListFile(const QString& path, const QStringList& alarmRecords)
 }
 
 Result<std::optional<int>> ReadDayFaceMark(const QString& path) {
-    if (!QFileInfo::exists(path))
+    // One open per day of a shown month: a missing file is told by the open itself.
+    QFile file(path);
+    const Result<bool> opened = OpenForReading(file);
+    if (!opened.ok())
+        return Result<std::optional<int>>::failure(opened.error);
+    if (!opened.value)
         return Result<std::optional<int>>::success(std::nullopt);
-    const Result<QStringList> records = ReadRecordFile(path);
+    const Result<QStringList> records = ReadRecords(file, path);
     if (!records.ok())
         return Result<std::optional<int>>::failure(records.error);
     qint32 mark = 0;

@@ -10,6 +10,7 @@
 #include "media_clips.h"
 #include "sound_server.h"
 #include "temp_program_folder.h"
+#include "test_pictures.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -21,27 +22,19 @@
 using namespace pemika;
 using namespace pemika::testing;
 
-namespace {
-
-void Picture(const TempProgramFolder& dir, const QString& stored, QSize size, const char* format) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    dir.mkdir(stored.left(stored.lastIndexOf(u'\\') + 1));
-    ASSERT_TRUE(image.save(dir.path(stored), format)) << stored.toStdString();
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(AlarmRings, AnEverydayMovieAlarmPlaysToItsEndAndItsMessageSlidesIn) {
     SoundServer sound;
     ASSERT_EQ(sound.Start(), QString());
 
     TempProgramFolder dir;
-    Picture(dir, QStringLiteral("hq.ico"), {32, 32}, "PNG");
-    Picture(dir, QStringLiteral("graphic\\wallpaper\\winter.jpg"), {634, 320}, "JPG");
-    Picture(dir, QStringLiteral("graphic\\system\\viewer.jpg"), {240, 180}, "JPG");
+    WritePicture(dir, QStringLiteral("hq.ico"), Qt::darkCyan, {32, 32}, "PNG");
+    WritePicture(dir, QStringLiteral("graphic\\wallpaper\\winter.jpg"), Qt::darkCyan, {634, 320}, "JPG");
+    WritePicture(dir, QStringLiteral("graphic\\system\\viewer.jpg"), Qt::darkCyan, {240, 180}, "JPG");
     for (int n : {1, 2, 3, 7, 8, 9, 12, 15, 16, 17, 21, 25})
-        Picture(dir, QStringLiteral("graphic\\system\\button%1.jpg").arg(n), {65, 17}, "JPG");
+        WritePicture(dir, QStringLiteral("graphic\\system\\button%1.jpg").arg(n), Qt::darkCyan, {65, 17},
+                     "JPG");
     dir.mkdir(QStringLiteral("movie\\team\\"));
     ASSERT_EQ(WriteMpeg1Clip(dir.path(QStringLiteral("movie\\team\\wake.mpg")), 1), QString());
     dir.writeRecords(QStringLiteral("alarm\\everyday.txt"),

@@ -6,6 +6,7 @@
 
 #include "fake_viewer.h"
 #include "temp_program_folder.h"
+#include "test_pictures.h"
 
 #include <QImage>
 #include <QLabel>
@@ -19,30 +20,24 @@ using pemika::testing::TempProgramFolder;
 
 namespace {
 
-void Picture(const TempProgramFolder& dir, const QString& stored, QColor colour, QSize size,
-             const char* format) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    dir.mkdir(stored.left(stored.lastIndexOf(u'\\') + 1));
-    ASSERT_TRUE(image.save(dir.path(stored), format)) << stored.toStdString();
-}
-
 // A program folder with every picture the window loads and a settings file.
 class CalendarWindowTest : public ::testing::Test {
 protected:
     CalendarWindowTest() : m_clock(QDateTime(QDate(2002, 3, 30), QTime(8, 0))) {
-        Picture(m_dir, QStringLiteral("hq.ico"), Qt::blue, {32, 32}, "PNG");
+        WritePicture(m_dir, QStringLiteral("hq.ico"), Qt::blue, {32, 32}, "PNG");
         const char* seasons[] = {"spring", "summer", "autumn", "winter"};
         const QColor seasonColours[] = {QColor(250, 200, 200), QColor(200, 250, 200), QColor(250, 220, 150),
                                         QColor(200, 220, 250)};
         for (int s = 0; s < 4; ++s)
-            Picture(m_dir, QStringLiteral("graphic\\wallpaper\\%1.jpg").arg(QString::fromLatin1(seasons[s])),
-                    seasonColours[s], {634, 320}, "JPG");
-        Picture(m_dir, QStringLiteral("graphic\\wallpaper\\march.jpg"), Qt::green, {225, 169}, "JPG");
+            WritePicture(m_dir,
+                         QStringLiteral("graphic\\wallpaper\\%1.jpg").arg(QString::fromLatin1(seasons[s])),
+                         seasonColours[s], {634, 320}, "JPG");
+        WritePicture(m_dir, QStringLiteral("graphic\\wallpaper\\march.jpg"), Qt::green, {225, 169}, "JPG");
         for (int n : {1, 2, 3, 7, 8, 9, 12, 15, 16, 17, 21, 24, 25}) {
-            Picture(m_dir, QStringLiteral("graphic\\system\\button%1.jpg").arg(n), Qt::gray, {65, 17}, "JPG");
-            Picture(m_dir, QStringLiteral("graphic\\system\\button%1_set.jpg").arg(n), Qt::darkGray, {65, 17},
-                    "JPG");
+            WritePicture(m_dir, QStringLiteral("graphic\\system\\button%1.jpg").arg(n), Qt::gray, {65, 17},
+                         "JPG");
+            WritePicture(m_dir, QStringLiteral("graphic\\system\\button%1_set.jpg").arg(n), Qt::darkGray,
+                         {65, 17}, "JPG");
         }
         m_dir.mkdir(QStringLiteral("alarm\\"));
         m_dir.write(QStringLiteral("tvnk.ini"), QStringLiteral("[CONFIG]\r\nOnly=7\r\nViewWindowX=150\r\n"));
