@@ -1,7 +1,7 @@
 // The pemika executable: start-up only.
 #include "calendar/core/startup.h"
 #include "calendar/core/weekday_wallpaper.h"
-#include "calendar/media/qt_media_player.h"
+#include "calendar/media/module_player.h"
 #include "calendar/media/splash_window.h"
 #include "calendar/media/viewer_window.h"
 #include "calendar/window/calendar_window.h"
@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
 
     RunState state;
     // Loaded before the calendar window, placed where it stood last time, shown only to play.
-    ViewerWindow viewer(state, desktop, std::make_unique<QtMediaPlayer>(), core.settings.ViewerPicture);
+    ViewerWindow viewer(state, desktop,
+                        std::make_unique<ModulePlayer>(folder.path(QStringLiteral("pemika_player"))),
+                        core.settings.ViewerPicture);
     CalendarWindow window(folder, core, state, desktop, clock, random, viewer);
     viewer.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };
     window.viewerPlace = [&viewer] { return viewer.frameGeometry().topLeft(); };

@@ -107,23 +107,8 @@ bool QtMediaPlayer::IsPlaying() const {
 // The container goes full screen rather than the video widget inside it: the viewer watches the
 // container for the way back (Esc, a click), and a window of its own gets those events itself.
 void QtMediaPlayer::SetFullScreen(bool on) {
-    if (!m_video || IsFullScreen() == on)
-        return;
-    if (on) {
-        m_windowedGeometry = m_container->geometry();
-        m_windowedFlags = m_container->windowFlags();
-        const QPoint onScreen = m_container->mapToGlobal(QPoint(0, 0));
-        m_container->setWindowFlags(m_windowedFlags | Qt::Window);
-        // Full screen on the screen the viewer is on.
-        m_container->move(onScreen);
-        m_container->showFullScreen();
-        m_container->activateWindow();
-    } else {
-        m_container->setWindowFlags(m_windowedFlags);
-        m_container->setWindowState(Qt::WindowNoState);
-        m_container->setGeometry(m_windowedGeometry);
-        m_container->show();
-    }
+    if (m_video)
+        m_fullScreen.Set(*m_container, on);
 }
 
 bool QtMediaPlayer::IsFullScreen() const {

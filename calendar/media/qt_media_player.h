@@ -1,11 +1,11 @@
 #pragma once
 
+#include "calendar/media/full_screen.h"
 #include "calendar/media/media_player.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QRect>
 #include <QTimer>
 
 #include <chrono>
@@ -48,9 +48,7 @@ private:
     // QMediaPlayer that may be replaced in the handler.
     QObject m_context;
     QPointer<QWidget> m_container; // what the viewer embeds; the video appears in it on the first play
-    // Where the container sat in the viewer before it went full screen.
-    QRect m_windowedGeometry;
-    Qt::WindowFlags m_windowedFlags;
+    FullScreenSwitch m_fullScreen;
     QPointer<QVideoWidget> m_video;
     std::unique_ptr<QAudioOutput> m_audio;
     std::unique_ptr<QMediaPlayer> m_player;

@@ -1,8 +1,8 @@
-// The real calendar window, viewer and player on a fake clock: an every-day alarm rings at its
-// minute, plays to its end, and its message slides into the bar.
+// The real calendar window, viewer and player (loaded from its module, as pemika does) on a fake clock: an
+// every-day alarm rings at its minute, plays to its end, and its message slides into the bar.
 #include "calendar/core/next_alarm.h"
 #include "calendar/core/schedule_files.h"
-#include "calendar/media/qt_media_player.h"
+#include "calendar/media/module_player.h"
 #include "calendar/media/viewer_window.h"
 #include "calendar/window/calendar_window.h"
 #include "foundation/gui/qt_desktop.h"
@@ -21,8 +21,6 @@
 
 using namespace pemika;
 using namespace pemika::testing;
-
-namespace {} // namespace
 
 TEST(AlarmRings, AnEverydayMovieAlarmPlaysToItsEndAndItsMessageSlidesIn) {
     SoundServer sound;
@@ -55,7 +53,7 @@ TEST(AlarmRings, AnEverydayMovieAlarmPlaysToItsEndAndItsMessageSlidesIn) {
     RunState state;
     QtDesktop desktop(QStringLiteral("Pemika"));
     FakeRandom random;
-    ViewerWindow viewer(state, desktop, std::make_unique<QtMediaPlayer>(),
+    ViewerWindow viewer(state, desktop, std::make_unique<ModulePlayer>(QStringLiteral(PEMIKA_PLAYER_MODULE)),
                         dir.path(QStringLiteral("graphic\\system\\viewer.jpg")));
     CalendarWindow window(dir.folder(), core, state, desktop, clock, random, viewer);
     viewer.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };
