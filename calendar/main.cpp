@@ -5,6 +5,7 @@
 #include "calendar/media/splash_window.h"
 #include "calendar/media/viewer_window.h"
 #include "calendar/window/calendar_window.h"
+#include "calendar/window/picture_preload.h"
 #include "calendar/window/run_state.h"
 #include "calendar/window/window_places.h"
 #include "foundation/clock.h"
@@ -74,12 +75,15 @@ int main(int argc, char** argv) {
     }
     QApplication::processEvents();
 
+    // Decoded beside the building of the windows; InitWindow takes them.
+    PicturePreload pictures(CalendarWindow::FirstPictures(folder, core.settings, clock.now().date()));
     RunState state;
     // Loaded before the calendar window, placed where it stood last time, shown only to play.
     ViewerWindow viewer(state, desktop,
                         std::make_unique<ModulePlayer>(folder.path(QStringLiteral("pemika_player"))),
                         core.settings.ViewerPicture);
     CalendarWindow window(folder, core, state, desktop, clock, random, viewer);
+    window.usePreloadedPictures(&pictures);
     viewer.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };
     window.viewerPlace = [&viewer] { return viewer.frameGeometry().topLeft(); };
     QObject::connect(&window, &CalendarWindow::exitRequested, &app, &QApplication::quit);

@@ -4,6 +4,7 @@
 #include "calendar/core/schedule_files.h"
 #include "calendar/media/version_window.h"
 #include "calendar/window/marquee_bar.h"
+#include "calendar/window/picture_preload.h"
 #include "calendar/window/skin_button.h"
 #include "calendar/window/window_places.h"
 #include "foundation/text.h"
@@ -64,8 +65,14 @@ QString ColourStyle(const QColor& text, const QColor& background = QColor()) {
     return style;
 }
 
+} // namespace
+
 // Loads a picture that must be there; the error names the file.
-QPixmap LoadRequired(const QString& path, QString* error) {
+QPixmap CalendarWindow::loadRequired(const QString& path, QString* error) {
+    if (m_preload) {
+        if (QImage image = m_preload->take(path); !image.isNull())
+            return QPixmap::fromImage(std::move(image));
+    }
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull() && error->isEmpty())
@@ -73,7 +80,17 @@ QPixmap LoadRequired(const QString& path, QString* error) {
     return QPixmap::fromImage(image);
 }
 
-} // namespace
+QStringList CalendarWindow::FirstPictures(const ProgramFolder& folder, const Settings& settings,
+                                          QDate today) {
+    QStringList paths{folder.path(u"hq.ico"),
+                      folder.path(QStringLiteral("graphic\\wallpaper\\") +
+                                  TrimSpaces(settings.WPSE[SeasonOfMonth(today.month())]))};
+    for (const ButtonPlace& place : kButtons) {
+        if (place.picture)
+            paths << folder.path(QStringLiteral("graphic\\system\\button%1.jpg").arg(place.picture));
+    }
+    return paths;
+}
 
 CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, RunState& state,
                                Desktop& desktop, const Clock& clock, Random& random, ViewerPort& viewer,
@@ -247,7 +264,7 @@ void CalendarWindow::ensureGrid() {
 QString CalendarWindow::InitWindow() {
     QString error;
     const QString iconPath = m_folder.path(u"hq.ico");
-    const QPixmap icon = LoadRequired(iconPath, &error);
+    const QPixmap icon = loadRequired(iconPath, &error);
     if (!icon.isNull())
         setWindowIcon(QIcon(icon));
 
@@ -255,7 +272,7 @@ QString CalendarWindow::InitWindow() {
     m_bar->setTime(now.toString(QStringLiteral("hh:mm")));
     m_lastSeenDate = now.date();
     const int season = SeasonOfMonth(now.date().month());
-    m_background = LoadRequired(
+    m_background = loadRequired(
         m_folder.path(QStringLiteral("graphic\\wallpaper\\") + TrimSpaces(m_core.settings.WPSE[season])),
         &error);
     m_seasonIndex = season;
@@ -270,7 +287,7 @@ QString CalendarWindow::InitWindow() {
         const QString system = QStringLiteral("graphic\\system\\button%1");
         const QPixmap normal =
             place.picture
-                ? LoadRequired(m_folder.path(system.arg(place.picture) + QStringLiteral(".jpg")), &error)
+                ? loadRequired(m_folder.path(system.arg(place.picture) + QStringLiteral(".jpg")), &error)
                 : QPixmap();
         const QString pressed = m_folder.path(system.arg(place.pressed) + QStringLiteral("_set.jpg"));
         // The message board's button has no picture until it is first pressed.
@@ -306,7 +323,7 @@ void CalendarWindow::setExpanded(bool expanded) {
 
 void CalendarWindow::applySeason(int season) {
     QString error;
-    const QPixmap background = LoadRequired(
+    const QPixmap background = loadRequired(
         m_folder.path(QStringLiteral("graphic\\wallpaper\\") + TrimSpaces(m_core.settings.WPSE[season])),
         &error);
     m_background = background;

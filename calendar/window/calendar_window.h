@@ -27,6 +27,7 @@
 namespace pemika {
 
 class MarqueeBar;
+class PicturePreload;
 class SkinButton;
 
 // The program's main window: the message bar with the clock, the skin buttons, and the month
@@ -41,6 +42,11 @@ public:
     CalendarWindow(const ProgramFolder& folder, CalendarCore& core, RunState& state, Desktop& desktop,
                    const Clock& clock, Random& random, ViewerPort& viewer, QWidget* parent = nullptr);
     ~CalendarWindow() override;
+
+    // The pictures InitWindow shows, for a PicturePreload started before the window is built.
+    static QStringList FirstPictures(const ProgramFolder& folder, const Settings& settings, QDate today);
+    // InitWindow takes its pictures from here when they are there; it must outlive InitWindow.
+    void usePreloadedPictures(PicturePreload* preload) { m_preload = preload; }
 
     // Prepares the window; the description of what is missing when it cannot.
     QString InitWindow();
@@ -94,6 +100,7 @@ private:
     void minimiseEverything();
     void setExpanded(bool expanded);
     void applySeason(int season);
+    QPixmap loadRequired(const QString& path, QString* error);
     void showDayMessage(int index);
     void hideDayMessage();
     void cellMouseDown(int index, bool markLabel, Qt::MouseButton button, const QPoint& globalPos);
@@ -139,6 +146,7 @@ private:
     MonthView m_view; // what the grid shows
     QPointer<QWidget> m_version;
     bool m_exited = false;
+    PicturePreload* m_preload = nullptr;
 };
 
 } // namespace pemika
