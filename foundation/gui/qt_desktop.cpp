@@ -2,6 +2,7 @@
 
 #include "foundation/gui/byte_limited_text.h"
 #include "foundation/gui/frame_outline.h"
+#include "foundation/gui/wallpaper_backends.h"
 #include "foundation/text.h"
 
 #include <QApplication>
@@ -122,8 +123,11 @@ void QtDesktop::CenterWindow(QWidget* window) {
 }
 
 bool QtDesktop::SetWallpaper(const QString& path) {
-    // No desktop backend yet: say so rather than pretend.
-    std::fprintf(stderr, "no wallpaper could be set: %s\n", qUtf8Printable(path));
+    const QString error = SetDesktopWallpaper(path);
+    if (error.isEmpty())
+        return true;
+    // The callers go on without a wallpaper; the one trace of why is this line.
+    std::fprintf(stderr, "no wallpaper could be set: %s: %s\n", qUtf8Printable(path), qUtf8Printable(error));
     std::fflush(stderr);
     return false;
 }
