@@ -69,7 +69,7 @@ wait_for() {
     local seconds=$1 what=$2
     shift 2
     local deadline=$((SECONDS + seconds))
-    until "$@" 2>/dev/null; do
+    until "$@" >/dev/null 2>&1; do
         ((SECONDS < deadline)) || fail "$what did not happen within $seconds s"
         sleep 0.1
     done
