@@ -1,10 +1,17 @@
 #include "foundation/gui/wallpaper_backends.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -15,8 +22,8 @@
 namespace pemika {
 namespace {
 
-// gsettings may wait for the settings service; the window thread must not wait for long.
-constexpr int kProgramTimeoutMs = 5000;
+// A program that hangs (gsettings waiting for its service) is given up on after this.
+constexpr int kProgramTimeoutMs = 10000;
 
 const struct {
     const char16_t* name;
@@ -47,44 +54,6 @@ QStringList Gsettings(const char16_t* schema, const char16_t* key, const QString
     return {QStringLiteral("set"), QString::fromUtf16(schema), QString::fromUtf16(key),
             GVariantString(value)};
 }
-
-#ifndef Q_OS_WIN
-struct Ran {
-    QString error;
-    QString output;
-};
-
-Ran RunProgram(const QString& program, const QStringList& arguments) {
-    const QString executable = QStandardPaths::findExecutable(program);
-    if (executable.isEmpty())
-        return {program + QStringLiteral(" is not installed"), {}};
-    QProcess process;
-    process.setProgram(executable);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(kProgramTimeoutMs))
-        return {QStringLiteral("%1 could not be started: %2").arg(executable, process.errorString()), {}};
-    if (!process.waitForFinished(kProgramTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {QStringLiteral("%1 did not finish within %2 s").arg(executable).arg(kProgramTimeoutMs / 1000),
-                {}};
-    }
-    if (process.exitStatus() != QProcess::NormalExit)
-        return {QStringLiteral("%1 crashed").arg(executable), {}};
-    if (process.exitCode() != 0) {
-        const QString said =
-            QString::fromLocal8Bit(process.readAllStandardError()).trimmed().section(u'\n', 0, 0);
-        return {QStringLiteral("%1 ended with code %2%3")
-                    .arg(executable)
-                    .arg(process.exitCode())
-                    .arg(said.isEmpty() ? QString() : QStringLiteral(": ") + said),
-                {}};
-    }
-    return {{}, QString::fromLocal8Bit(process.readAllStandardOutput())};
-}
-#endif
 
 } // namespace
 
@@ -217,56 +186,184 @@ QString GVariantString(const QString& text) {
     return quoted + u'\'';
 }
 
-#ifdef Q_OS_WIN
+namespace {
 
-QString SetDesktopWallpaper(const QString& path) {
-    std::wstring native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+QString NoProgram(const WallpaperSession& session) {
+    QStringList looked;
+    for (const auto& desktop : kDesktops) {
+        if (const QString program = WallpaperProgram(desktop.backend); !looked.contains(program))
+            looked.append(program);
+    }
+    for (WallpaperBackend bare : kBareX)
+        looked.append(WallpaperProgram(bare));
+    return QStringLiteral("no program for this desktop (XDG_CURRENT_DESKTOP \"%1\", %2) is installed; "
+                          "looked for %3")
+        .arg(session.currentDesktop,
+             session.x11Display ? QStringLiteral("an X display") : QStringLiteral("no X display"),
+             looked.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+struct WallpaperSetter::Job {
+    QString path;
+    QString executable;
+    bool listing = false; // XFCE's properties are being listed before they are set
+    QList<WallpaperCommand> commands;
+    qsizetype step = 0;
+    QPointer<QProcess> process;
+    QTimer timeout;
+    bool timedOut = false;
+};
+
+WallpaperSetter::WallpaperSetter(Report report) : m_report(std::move(report)) {}
+
+WallpaperSetter::~WallpaperSetter() {
+    m_pending.clear();
+    WaitForDone(2000);
+    // What still runs is stopped without telling anyone: the object that would hear is going.
+    for (QProcess* process : m_processes.findChildren<QProcess*>())
+        process->disconnect();
+}
+
+QString WallpaperSetter::Set(const QString& path) {
+    // An absolute path can never be taken for one of the programs' options.
+    const QString picture = QFileInfo(path).absoluteFilePath();
+    // hsetroot, for one, ends with success on a picture it cannot read.
+    if (QImageReader reader(picture); !reader.canRead())
+        return QStringLiteral("the picture cannot be read: %1").arg(reader.errorString());
+#ifdef Q_OS_WIN
+    std::wstring native = QDir::toNativeSeparators(picture).toStdWString();
     // Stored in the user's profile, and every window is told.
     if (SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, native.data(), SPIF_UPDATEINIFILE | SPIF_SENDCHANGE))
         return {};
     return QStringLiteral("the system refused the picture (error %1)").arg(GetLastError());
+#else
+    const WallpaperSession session = CurrentWallpaperSession();
+    if (ChooseWallpaperBackend(session) == WallpaperBackend::None)
+        return NoProgram(session);
+    if (m_job) {
+        m_pending = picture;
+        return {};
+    }
+    return begin(picture);
+#endif
 }
 
-#else
+bool WallpaperSetter::WaitForDone(int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (m_job) {
+        if (deadline.hasExpired())
+            return false;
+        // Finishing a step runs the next one from inside this wait.
+        if (QPointer<QProcess> process = m_job->process)
+            process->waitForFinished(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return true;
+}
 
-QString SetDesktopWallpaper(const QString& path) {
-    // An absolute path can never be taken for one of the programs' options.
-    const QString picture = QFileInfo(path).absoluteFilePath();
-    const WallpaperSession session = CurrentWallpaperSession();
-    const WallpaperBackend backend = ChooseWallpaperBackend(session);
-    if (backend == WallpaperBackend::None) {
-        QStringList looked;
-        for (const auto& desktop : kDesktops) {
-            if (const QString program = WallpaperProgram(desktop.backend); !looked.contains(program))
-                looked.append(program);
-        }
-        for (WallpaperBackend bare : kBareX)
-            looked.append(WallpaperProgram(bare));
-        return QStringLiteral("no program for this desktop (XDG_CURRENT_DESKTOP \"%1\", %2) is installed; "
-                              "looked for %3")
-            .arg(session.currentDesktop,
-                 session.x11Display ? QStringLiteral("an X display") : QStringLiteral("no X display"),
-                 looked.join(QStringLiteral(", ")));
-    }
-    const QString program = WallpaperProgram(backend);
-    QString listing;
-    if (backend == WallpaperBackend::Xfce) {
-        const Ran listed = RunProgram(program, XfceListArguments());
-        if (!listed.error.isEmpty())
-            return listed.error;
-        listing = listed.output;
-    }
-    const QList<WallpaperCommand> commands = WallpaperCommands(backend, picture, listing);
-    if (commands.isEmpty())
-        return QStringLiteral("%1 names no last-image property of the desktop").arg(program);
-    for (const WallpaperCommand& command : commands) {
-        const Ran ran = RunProgram(program, command.arguments);
-        if (!ran.error.isEmpty() && command.required)
-            return ran.error;
-    }
+QString WallpaperSetter::begin(const QString& path) {
+    const WallpaperBackend backend = ChooseWallpaperBackend(CurrentWallpaperSession());
+    if (backend == WallpaperBackend::None)
+        return NoProgram(CurrentWallpaperSession());
+    auto job = std::make_unique<Job>();
+    job->path = path;
+    job->executable = QStandardPaths::findExecutable(WallpaperProgram(backend));
+    job->listing = backend == WallpaperBackend::Xfce;
+    if (!job->listing)
+        job->commands = WallpaperCommands(backend, path);
+    job->timeout.setSingleShot(true);
+    QObject::connect(&job->timeout, &QTimer::timeout, &job->timeout, [this] {
+        m_job->timedOut = true;
+        if (m_job->process)
+            m_job->process->kill();
+    });
+    m_job = std::move(job);
+    runStep();
     return {};
 }
 
-#endif
+void WallpaperSetter::runStep() {
+    Job& job = *m_job;
+    QStringList arguments;
+    if (job.listing)
+        arguments = XfceListArguments();
+    else if (job.step < job.commands.size())
+        arguments = job.commands[job.step].arguments;
+    else
+        return finish({});
+
+    auto* process = new QProcess(&m_processes);
+    process->setProgram(job.executable);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(
+        process, &QProcess::finished, &m_processes, [this, process](int code, QProcess::ExitStatus status) {
+            const QString program = process->program();
+            QString error;
+            if (m_job->timedOut) {
+                error = QStringLiteral("%1 did not finish within %2 s")
+                            .arg(program)
+                            .arg(kProgramTimeoutMs / 1000);
+            } else if (status != QProcess::NormalExit) {
+                error = QStringLiteral("%1 crashed").arg(program);
+            } else if (code != 0) {
+                const QString said =
+                    QString::fromLocal8Bit(process->readAllStandardError()).trimmed().section(u'\n', 0, 0);
+                error = QStringLiteral("%1 ended with code %2%3")
+                            .arg(program)
+                            .arg(code)
+                            .arg(said.isEmpty() ? QString() : QStringLiteral(": ") + said);
+            }
+            stepFinished(error, QString::fromLocal8Bit(process->readAllStandardOutput()));
+        });
+    QObject::connect(process, &QProcess::errorOccurred, &m_processes,
+                     [this, process](QProcess::ProcessError error) {
+                         // Every other error is followed by finished().
+                         if (error == QProcess::FailedToStart)
+                             stepFinished(QStringLiteral("%1 could not be started: %2")
+                                              .arg(process->program(), process->errorString()),
+                                          {});
+                     });
+    job.process = process;
+    job.timedOut = false;
+    job.timeout.start(kProgramTimeoutMs);
+    process->start();
+}
+
+void WallpaperSetter::stepFinished(const QString& error, const QString& output) {
+    Job& job = *m_job;
+    job.timeout.stop();
+    // Not deleted here: this runs inside the process's own signal.
+    if (job.process)
+        job.process->deleteLater();
+    job.process = nullptr;
+    if (job.listing) {
+        if (!error.isEmpty())
+            return finish(error);
+        job.listing = false;
+        job.commands = WallpaperCommands(WallpaperBackend::Xfce, job.path, output);
+        if (job.commands.isEmpty())
+            return finish(
+                QStringLiteral("%1 lists no last-image property of the desktop").arg(job.executable));
+        return runStep();
+    }
+    if (!error.isEmpty() && job.commands[job.step].required)
+        return finish(error);
+    ++job.step;
+    runStep();
+}
+
+void WallpaperSetter::finish(const QString& error) {
+    const QString path = m_job->path;
+    m_job.reset();
+    if (!error.isEmpty() && m_report)
+        m_report(path, error);
+    if (!m_pending.isEmpty()) {
+        const QString next = std::exchange(m_pending, QString());
+        if (const QString failed = begin(next); !failed.isEmpty() && m_report)
+            m_report(next, failed);
+    }
+}
 
 } // namespace pemika

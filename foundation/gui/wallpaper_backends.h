@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace pemika {
 
@@ -64,8 +66,39 @@ QStringList XfceLastImageProperties(const QString& listing);
 // type ("'x'", "true", "[1]") would otherwise not be stored as written.
 QString GVariantString(const QString& text);
 
-// Makes the picture at `path` the desktop wallpaper of the running session. Each program is
-// started with an argument list, never through a shell. Empty on success, else what failed.
-QString SetDesktopWallpaper(const QString& path);
+// Sets the desktop wallpaper of the running session without making the window thread wait for
+// the desktop's programs: they run one after another in the background, each started with an
+// argument list, never through a shell. One picture is set at a time; a picture asked for
+// meanwhile waits, and of several waiting only the latest is set.
+class WallpaperSetter final {
+public:
+    // Hears of a failure found once the programs have run: the picture and what failed.
+    using Report = std::function<void(const QString& path, const QString& error)>;
+
+    explicit WallpaperSetter(Report report);
+    // Gives a running program a moment to finish, so a wallpaper asked for is not cut off.
+    ~WallpaperSetter();
+
+    WallpaperSetter(const WallpaperSetter&) = delete;
+    WallpaperSetter& operator=(const WallpaperSetter&) = delete;
+
+    // Empty when the picture is being set (or waits its turn); else why it cannot be: the
+    // picture cannot be read, or no program of this desktop is installed.
+    QString Set(const QString& path);
+    // Runs until every picture asked for has been dealt with; false when the time ran out.
+    bool WaitForDone(int ms);
+
+private:
+    struct Job;
+    QString begin(const QString& path);
+    void runStep();
+    void stepFinished(const QString& error, const QString& output);
+    void finish(const QString& error);
+
+    Report m_report;
+    QString m_pending;
+    std::unique_ptr<Job> m_job;
+    QObject m_processes; // owns every program started, the finished ones until they are deleted
+};
 
 } // namespace pemika

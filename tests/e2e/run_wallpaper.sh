@@ -148,21 +148,32 @@ started+=($pid)
 wait_for 30 "the calendar window \"$title\" appearing" window_named "$pid" "$title"
 W=$(window_named "$pid" "$title")
 pass "calendar window shown (id $W)"
-grep -q 'no wallpaper could be set' "$work/pemika.log" && fail "pemika could not set the wallpaper"
 
 root_shot=$out_dir/wallpaper_root.png
-"$shot_tool" "$root_shot" >"$work/screenshot.log" 2>&1 || fail "the screenshot tool could not save the root window"
-read -r screen_w screen_h < <("$probe" size "$root_shot")
+# The wallpaper program runs beside the start-up, not before it: its picture comes a moment later.
 # Low on the screen, left and right of the middle: no window stands there.
-for at in "320 700" "960 700"; do
-    read -r x y <<<"$at"
-    bx=$((x * 64 / screen_w))
-    by=$((y * 48 / screen_h))
-    expected=$("$probe" pixel "$picture" "$bx" "$by")
-    seen=$("$probe" pixel "$root_shot" "$x" "$y")
-    near "$seen" "$expected" ||
-        fail "the root window at $x,$y is $seen; the bitmap at $bx,$by is $expected"
-    pass "root window at $x,$y is $seen, as the bitmap at $bx,$by"
+root_shows_bitmap() {
+    local at x y bx by expected seen screen_w screen_h
+    "$shot_tool" "$root_shot" >>"$work/screenshot.log" 2>&1 || return 1
+    read -r screen_w screen_h < <("$probe" size "$root_shot")
+    report=()
+    for at in "320 700" "960 700"; do
+        read -r x y <<<"$at"
+        bx=$((x * 64 / screen_w))
+        by=$((y * 48 / screen_h))
+        expected=$("$probe" pixel "$picture" "$bx" "$by")
+        seen=$("$probe" pixel "$root_shot" "$x" "$y")
+        report+=("root window at $x,$y is $seen; the bitmap at $bx,$by is $expected")
+        near "$seen" "$expected" || return 1
+    done
+}
+deadline=$((SECONDS + 10))
+until root_shows_bitmap; do
+    ((SECONDS < deadline)) || fail "the root window does not show the bitmap: ${report[*]}"
+    sleep 0.2
+done
+for line in "${report[@]}"; do
+    pass "$line"
 done
 pass "screenshot $root_shot"
 
@@ -200,4 +211,6 @@ rc=0
 wait "$pid" || rc=$?
 ((rc == 0)) || fail "pemika exited with code $rc"
 pass "pemika ended with code 0"
+grep -q 'no wallpaper could be set' "$work/pemika.log" && fail "pemika said it could not set the wallpaper"
+pass "pemika reported no wallpaper failure"
 echo "all wallpaper checks passed"

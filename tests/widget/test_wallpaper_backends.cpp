@@ -1,7 +1,11 @@
 #include "foundation/gui/qt_desktop.h"
 #include "foundation/gui/wallpaper_backends.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,10 +18,25 @@ using namespace pemika;
 
 namespace {
 
+// Real bitmaps, as the desktop's programs are given only pictures that can be read.
+const QTemporaryDir& Pictures() {
+    static const QTemporaryDir dir;
+    return dir;
+}
+QString WritePicture(const QString& name) {
+    const QString path = Pictures().filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    EXPECT_TRUE(image.save(path, "BMP")) << path.toStdString();
+    return path;
+}
+
 // Spaces, quotes, "$" and a backslash: nothing of it may reach a shell or change what runs.
-const QString kPicture = QStringLiteral("/pics dir/it's \"odd\" $HOME\\x.bmp");
-// The same in a file URI, quoted for gsettings.
-const QString kPictureUri = QStringLiteral("'file:///pics%20dir/it\\'s%20%22odd%22%20$HOME%5Cx.bmp'");
+const QString kPicture = WritePicture(QStringLiteral("pics dir/it's \"odd\" $HOME\\x.bmp"));
+// The same in a file URI, quoted for gsettings. The folder's own name needs no escapes.
+const QString kPictureUri =
+    QStringLiteral("'file://%1/pics%20dir/it\\'s%20%22odd%22%20$HOME%5Cx.bmp'").arg(Pictures().path());
 
 const QString kXfceListing = QStringLiteral("/backdrop/screen0/monitorVirtual1/workspace0/image-style\n"
                                             "/backdrop/screen0/monitorVirtual1/workspace0/last-image\n"
@@ -99,7 +118,8 @@ struct Outcome {
     std::string said;
 };
 
-Outcome SetWallpaperIn(const Session& session, StandIns& standIns, const QString& sessionType = QString()) {
+Outcome SetWallpaperIn(const Session& session, StandIns& standIns, const QString& sessionType = QString(),
+                       const QStringList& pictures = {kPicture}) {
     Environment environment;
     for (const QString& program : session.installed) {
         if (!QFile::exists(standIns.folder() + u'/' + program))
@@ -112,7 +132,9 @@ Outcome SetWallpaperIn(const Session& session, StandIns& standIns, const QString
     QtDesktop desktop(QStringLiteral("Pemika"));
     testing::internal::CaptureStderr();
     Outcome outcome;
-    outcome.set = desktop.SetWallpaper(kPicture);
+    for (const QString& picture : pictures)
+        outcome.set = desktop.SetWallpaper(picture);
+    EXPECT_TRUE(desktop.WaitForWallpaper(10000));
     outcome.said = testing::internal::GetCapturedStderr();
     outcome.calls = standIns.calls().join(u'\n').toStdString();
     return outcome;
@@ -154,8 +176,9 @@ TEST(WallpaperBackends, EachDesktopRunsItsOwnProgramWithThePathAsOneArgument) {
                            QStringLiteral("picture-uri"), kPictureUri})}},
         {"MATE takes a plain path, quoted for gsettings",
          {QStringLiteral("MATE"), QString(), {gsettings}},
-         {Line(gsettings, {set, QStringLiteral("org.mate.background"), QStringLiteral("picture-filename"),
-                           QStringLiteral("'/pics dir/it\\'s \"odd\" $HOME\\\\x.bmp'")})}},
+         {Line(gsettings,
+               {set, QStringLiteral("org.mate.background"), QStringLiteral("picture-filename"),
+                QStringLiteral("'%1/pics dir/it\\'s \"odd\" $HOME\\\\x.bmp'").arg(Pictures().path())})}},
         {"KDE Plasma",
          {QStringLiteral("KDE"), display, {QStringLiteral("plasma-apply-wallpaperimage"), gsettings}},
          {Line(QStringLiteral("plasma-apply-wallpaperimage"), {kPicture})}},
@@ -230,7 +253,8 @@ TEST(WallpaperBackends, AFailingProgramIsReportedWithWhatItSaid) {
     standIns.add(QStringLiteral("plasma-apply-wallpaperimage"),
                  QStringLiteral("echo 'the picture could not be read' >&2; exit 2"));
     const Outcome outcome = SetWallpaperIn({QStringLiteral("KDE"), QString(), {}}, standIns);
-    EXPECT_FALSE(outcome.set);
+    EXPECT_TRUE(outcome.set); // started: what went wrong is known only when it has run
+    EXPECT_EQ(outcome.said.rfind("no wallpaper could be set: " + kPicture.toStdString() + ": ", 0), 0u);
     EXPECT_NE(
         outcome.said.find("plasma-apply-wallpaperimage ended with code 2: the picture could not be read\n"),
         std::string::npos)
@@ -252,4 +276,39 @@ TEST(WallpaperBackends, GVariantStringsKeepQuotesAndBackslashes) {
     EXPECT_EQ(GVariantString(QStringLiteral("plain")), QStringLiteral("'plain'"));
     EXPECT_EQ(GVariantString(QStringLiteral("a'b\\c\"d")), QStringLiteral("'a\\'b\\\\c\"d'"));
     EXPECT_EQ(GVariantString(QStringLiteral("true")), QStringLiteral("'true'"));
+}
+
+TEST(WallpaperBackends, APictureThatCannotBeReadIsRefusedBeforeAnythingRuns) {
+    QFile notAPicture(Pictures().filePath(QStringLiteral("notes.bmp")));
+    ASSERT_TRUE(notAPicture.open(QIODevice::WriteOnly));
+    notAPicture.write("not a bitmap");
+    notAPicture.close();
+    StandIns standIns;
+    const Outcome outcome = SetWallpaperIn({QString(), QStringLiteral(":7"), {QStringLiteral("hsetroot")}},
+                                           standIns, QString(), {notAPicture.fileName()});
+    EXPECT_FALSE(outcome.set);
+    EXPECT_EQ(outcome.calls, "");
+    EXPECT_NE(outcome.said.find("notes.bmp: the picture cannot be read"), std::string::npos) << outcome.said;
+}
+
+TEST(WallpaperBackends, ThePicturesAskedForWhileOneIsSetWaitAndOnlyTheLatestFollows) {
+    const QString a = WritePicture(QStringLiteral("a.bmp"));
+    const QString b = WritePicture(QStringLiteral("b.bmp"));
+    const QString c = WritePicture(QStringLiteral("c.bmp"));
+    StandIns standIns;
+    standIns.add(QStringLiteral("hsetroot"), QStringLiteral("/bin/sleep 1"));
+    Environment environment;
+    Environment::set("PATH", standIns.folder());
+    Environment::set("XDG_CURRENT_DESKTOP", QString());
+    Environment::set("DISPLAY", QStringLiteral(":7"));
+    QtDesktop desktop(QStringLiteral("Pemika"));
+    QElapsedTimer asking;
+    asking.start();
+    for (const QString& picture : {a, b, c})
+        EXPECT_TRUE(desktop.SetWallpaper(picture));
+    // The window thread does not wait for the program.
+    EXPECT_LT(asking.elapsed(), 900);
+    ASSERT_TRUE(desktop.WaitForWallpaper(10000));
+    EXPECT_EQ(standIns.calls(),
+              (QStringList{QStringLiteral("hsetroot|-fill|") + a, QStringLiteral("hsetroot|-fill|") + c}));
 }
