@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <cstdio>
 #include <memory>
 
 namespace pemika {
@@ -85,7 +86,16 @@ WallpaperWindow::WallpaperWindow(const ProgramFolder& folder, const CalendarCore
     buildControls();
 }
 
-WallpaperWindow::~WallpaperWindow() = default;
+WallpaperWindow::~WallpaperWindow() {
+    // The program may end with the window still open: the choices are kept as its close keeps
+    // them. There is nobody left to show a failure to but standard error.
+    if (!m_prepared)
+        return;
+    if (const QString error = SaveWeekWallpapers(); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+        std::fflush(stderr);
+    }
+}
 
 void WallpaperWindow::buildControls() {
     QFont titleFont(QStringLiteral("Arial"), 9, QFont::Bold, true);

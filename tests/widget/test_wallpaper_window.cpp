@@ -187,6 +187,14 @@ TEST_F(WallpaperWindowTest, AShortOrMissingFileReadsEmptyDaysAndTheCloseWritesAl
     }
 }
 
+TEST_F(WallpaperWindowTest, TheProgramEndingWithTheWindowOpenKeepsTheChoices) {
+    storeRecords(storedRecords());
+    auto window = open();
+    window->ClickButton(2); // Monday's picture deleted
+    window.reset();
+    EXPECT_EQ(savedRecords().value(1), QStringLiteral("MON:"));
+}
+
 TEST_F(WallpaperWindowTest, ADayStoredAsLabelAndColonAloneShowsNoPictureAndNoSelection) {
     storeRecords(storedRecords());
     const auto window = open();
