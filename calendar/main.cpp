@@ -4,6 +4,7 @@
 #include "calendar/media/module_player.h"
 #include "calendar/media/splash_window.h"
 #include "calendar/media/viewer_window.h"
+#include "calendar/wallpaper/wallpaper_window.h"
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/run_state.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     window.usePreloadedPictures(&pictures);
     viewer.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };
     window.viewerPlace = [&viewer] { return viewer.frameGeometry().topLeft(); };
+    window.openWallpaperWindow = WallpaperWindowOpener(folder, core, desktop, clock, &window);
     QObject::connect(&window, &CalendarWindow::exitRequested, &app, &QApplication::quit);
     // Placed before they are shown, so the calendar does not appear in a corner and then jump.
     const QString settingsFile = folder.path(paths.value.SettingsFileName);

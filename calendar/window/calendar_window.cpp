@@ -510,8 +510,12 @@ void CalendarWindow::onSkinButton(int index) {
     case 10:
         startProgram(QStringLiteral("pemika_config"), true);
         return;
+    case 11:
+        if (openWallpaperWindow)
+            openWallpaperWindow();
+        return;
     default:
-        // The weekly wallpaper window (11) comes with its own window; 12 does nothing.
+        // 12 does nothing.
         return;
     }
     if (!error.isEmpty())

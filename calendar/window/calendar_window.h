@@ -68,6 +68,8 @@ public:
     std::function<QPoint()> alarmDialogPlace;
     // Opens the alarm dialog for a date (mode 0 one day, 1 every day, 2 weekly) with a face-mark.
     std::function<void(QDate date, int mode, int kao)> openAlarmDialog;
+    // Opens the weekly wallpaper scheduler (skin button 11).
+    std::function<void()> openWallpaperWindow;
 
     void ClickSkinButton(int index, Qt::MouseButton button = Qt::LeftButton);
     AlarmEngine& engine() { return *m_engine; }

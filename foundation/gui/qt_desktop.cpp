@@ -2,6 +2,7 @@
 
 #include "foundation/gui/byte_limited_text.h"
 #include "foundation/gui/frame_outline.h"
+#include "foundation/gui/wallpaper_backends.h"
 #include "foundation/text.h"
 
 #include <QApplication>
@@ -33,6 +34,12 @@ constexpr int kFrameAnimationMs = 150;
 // QLineEdit's own default maxLength: a box left at it has no limit.
 constexpr int kUnlimitedLength = 32767;
 
+// The callers go on without a wallpaper; the one trace of why is this line.
+void ReportWallpaperFailure(const QString& path, const QString& error) {
+    std::fprintf(stderr, "no wallpaper could be set: %s: %s\n", qUtf8Printable(path), qUtf8Printable(error));
+    std::fflush(stderr);
+}
+
 QScreen* ScreenOf(const QWidget* window) {
     QScreen* screen = window ? window->screen() : nullptr;
     return screen ? screen : QGuiApplication::primaryScreen();
@@ -40,7 +47,8 @@ QScreen* ScreenOf(const QWidget* window) {
 
 } // namespace
 
-QtDesktop::QtDesktop(const QString& title) : m_title(TrimSpaces(title)) {}
+QtDesktop::QtDesktop(const QString& title)
+    : m_title(TrimSpaces(title)), m_wallpaper(std::make_unique<WallpaperSetter>(ReportWallpaperFailure)) {}
 
 QtDesktop::~QtDesktop() {
     for (const QPointer<QSystemTrayIcon>& icon : std::as_const(m_trayIcons))
@@ -122,10 +130,14 @@ void QtDesktop::CenterWindow(QWidget* window) {
 }
 
 bool QtDesktop::SetWallpaper(const QString& path) {
-    // No desktop backend yet: say so rather than pretend.
-    std::fprintf(stderr, "no wallpaper could be set: %s\n", qUtf8Printable(path));
-    std::fflush(stderr);
-    return false;
+    const QString error = m_wallpaper->Set(path);
+    if (!error.isEmpty())
+        ReportWallpaperFailure(path, error);
+    return error.isEmpty();
+}
+
+bool QtDesktop::WaitForWallpaper(int ms) {
+    return m_wallpaper->WaitForDone(ms);
 }
 
 bool QtDesktop::OpenWithShell(const QString& target) {

@@ -14,6 +14,8 @@ class QSystemTrayIcon;
 
 namespace pemika {
 
+class WallpaperSetter;
+
 // The desktop operations over Qt Widgets. One object lives as long as the program: it owns the
 // notification-area icons and the single-instance claim.
 class QtDesktop final : public Desktop {
@@ -33,7 +35,11 @@ public:
     void BringToTop(QWidget* window) override;
     void AnimateWindowRect(QWidget* window, Animation mode) override;
     void CenterWindow(QWidget* window) override;
+    // Returns once the desktop's programs are started; a failure found later goes to standard
+    // error as well.
     bool SetWallpaper(const QString& path) override;
+    // Waits until the wallpapers asked for are set (or have failed); false when time ran out.
+    bool WaitForWallpaper(int ms);
     bool OpenWithShell(const QString& target) override;
     Answer ShowMessage(const QString& text, MessageType type, const QString& caption,
                        MessageIcon icon = MessageIcon::None) override;
@@ -52,6 +58,7 @@ private:
     QString m_title;
     QHash<QWidget*, QPointer<QSystemTrayIcon>> m_trayIcons;
     std::map<QString, std::unique_ptr<QLockFile>> m_instanceLocks;
+    std::unique_ptr<WallpaperSetter> m_wallpaper;
 };
 
 } // namespace pemika

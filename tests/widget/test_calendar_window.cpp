@@ -308,3 +308,14 @@ TEST_F(CalendarWindowTest, GridColoursHolidaysAndFaceMarksAndClearsOldMarks) {
     ASSERT_EQ(m_window->SetSchedule(QDate(2002, 11, 1)), QString());
     EXPECT_FALSE(isRed(7));
 }
+
+// --- weekly wallpaper scheduler (skin button 11)
+TEST_F(CalendarWindowTest, SkinButton11OpensTheWeeklyWallpaperWindowUnlessPressedWithTheRightButton) {
+    int opened = 0;
+    m_window->openWallpaperWindow = [&opened] { ++opened; };
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_window->ClickSkinButton(11, Qt::RightButton);
+    EXPECT_EQ(opened, 0);
+    m_window->ClickSkinButton(11);
+    EXPECT_EQ(opened, 1);
+}

@@ -287,15 +287,6 @@ TEST(QtDesktop, FrameOutlineReturnsAtOnceAndRemovesItself) {
     EXPECT_TRUE(WaitFor([&] { return QApplication::topLevelWidgets().size() == withWindow; }, 3000));
 }
 
-TEST(QtDesktop, WallpaperIsRefusedAloud) {
-    QtDesktop desktop(QStringLiteral("Pemika"));
-    testing::internal::CaptureStderr();
-    const bool set = desktop.SetWallpaper(QStringLiteral("/pics/mon.bmp"));
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(set);
-    EXPECT_EQ(said, "no wallpaper could be set: /pics/mon.bmp\n");
-}
-
 TEST(QtDesktop, JapaneseFontNamesReachIpaGothic) {
     RegisterJapaneseFonts();
     for (const QString& family : {S(u"ＭＳ ゴシック"), QStringLiteral("MS Gothic")}) {
