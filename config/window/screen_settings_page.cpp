@@ -74,7 +74,7 @@ ScreenSettingsPage::ScreenSettingsPage(ConfigContext& context, QWidget* parent)
     AddLabel(QStringLiteral("lblDummy_9"), QString(), QRect(8, 182, 200, 18))->setStyleSheet(kCaptionStyle);
     chooser(1, 5, QRect(210, 182, 36, 18));
     AddLabel(QStringLiteral("lblDummy_10"), QStringLiteral("暗    →   中   →    明"),
-             QRect(276, 166, 130, 14));
+             QRect(276, 166, 140, 14));
     const QString colourNames[] = {QStringLiteral("赤"), QStringLiteral("緑"), QStringLiteral("青")};
     for (int c = 0; c < 3; ++c) {
         AddLabel(QStringLiteral("lblRGB_%1").arg(c), colourNames[c], QRect(256, 184 + c * 20, 18, 16));

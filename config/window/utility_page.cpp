@@ -18,9 +18,10 @@ UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
                    3, parent, Qt::Dialog) {
     auto block = [this](int label, const QStringList& lines, int top, int height, int button,
                         const QString& caption) {
-        AddLabel(QStringLiteral("lblDummy_%1").arg(label), lines.join(u'\n'), QRect(8, top, 520, height),
-                 true, kDescriptionColour)
-            ->setWordWrap(true);
+        QLabel* text = AddLabel(QStringLiteral("lblDummy_%1").arg(label), lines.join(u'\n'),
+                                QRect(8, top, 520, height), true, kDescriptionColour);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return AddButton(QStringLiteral("cmdAny_%1").arg(button), caption,
                          QRect(8, top + height + 2, 200, 24));
     };
@@ -32,13 +33,13 @@ UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
                QStringLiteral("同じ時刻のアラームが設定されている場合には元ファイルのアラームが優先されます"),
                QStringLiteral("一度実行すると終了までキャンセルできません"), QString(),
                QStringLiteral("この処理は元アラームを'BackupAlarm'と言う名前で保存します")},
-              6, 100, 4, QStringLiteral("アラームを追加")),
+              6, 98, 4, QStringLiteral("アラームを追加")),
         &QPushButton::clicked, this, &UtilityPage::ImportAlarms);
     connect(block(21,
                   {QStringLiteral("MemberDirの画像をPemika用にリネームできます"),
                    QStringLiteral("最低でも２枚以上の画像が必要です"),
                    QStringLiteral("準備ができたら下の'画像ファイルをリネーム'を実行してください")},
-                  140, 44, 5, QStringLiteral("画像ファイルをリネーム")),
+                  142, 44, 5, QStringLiteral("画像ファイルをリネーム")),
             &QPushButton::clicked, this, &UtilityPage::RenamePictures);
     connect(block(22,
                   {QStringLiteral("MemberDirを作成します"),
@@ -46,7 +47,7 @@ UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
                    QStringLiteral("環境設定を変更後、保存していない場合には変更前の情報で実行してしまうので、"
                                   "変更した場合には必ず設定ボタンで保存してください"),
                    QStringLiteral("準備ができたら下の'ディレクトリを作成する'を実行してください")},
-                  218, 100, 6, QStringLiteral("ディレクトリを作成")),
+                  224, 72, 6, QStringLiteral("ディレクトリを作成")),
             &QPushButton::clicked, this, &UtilityPage::CreateMemberFolders);
 
     AddLine(QRect(538, 8, 2, height() - 16));

@@ -190,7 +190,7 @@ wait_for 5 "the calendar screen page closing" gone '^カレンダー画面設定
 step "utility page and the log"
 open_page 128 "その他の設定" 634x352 config_utility.png
 U=$P
-xdotool mousemove --window "$U" 100 330 click 1 # "ディレクトリを作成"
+xdotool mousemove --window "$U" 100 310 click 1 # "ディレクトリを作成"
 answer_box Return
 wait_for 10 "the log window" shown '^LOG$'
 L=$(visible_window "$pid" '^LOG$')
@@ -201,6 +201,8 @@ wait_for 5 "the log window closing" gone '^LOG$'
 pass "the log window closes with OK"
 
 step "closing question, Cancel then OK"
+# The utility page stands over the menu; a person would bring the menu forward first.
+xdotool windowraise "$M"
 xdotool mousemove --window "$M" 168 156 click 1 # "終了"
 answer_box Escape config_menu_question.png
 running "$pid" || fail "pemika_config ended after Cancel"
