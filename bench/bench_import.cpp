@@ -11,6 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <unistd.h>
+
 namespace {
 
 using namespace pemika;
@@ -44,23 +47,29 @@ void WriteFolder(const QString& folder, const QByteArray& bytes) {
     }
 }
 
+// One import per run, on a program folder of its own made before the clock starts: the figure is
+// what a person waits for the first time, with "BackupAlarm" still to be made.
 void BM_ImportAlarms(benchmark::State& state) {
-    QTemporaryDir dir;
-    const ProgramFolder folder(dir.path());
     const QByteArray current = AlarmFile(0);
-    WriteFolder(folder.path(u"AnotherAlarm"), AlarmFile(1));
+    const QByteArray imported = AlarmFile(1);
     qint64 bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QDir(folder.path(u"alarm")).removeRecursively();
-        QDir(folder.path(u"BackupAlarm")).removeRecursively();
+        auto dir = std::make_unique<QTemporaryDir>();
+        const ProgramFolder folder(dir->path());
+        WriteFolder(folder.path(u"AnotherAlarm"), imported);
         WriteFolder(folder.path(u"alarm"), current);
         FakeDesktop desktop;
+        // The person's files have long been on the disk; only the import's own writes count.
+        ::sync();
         state.ResumeTiming();
         const ImportOutcome outcome = ImportAlarms(folder, QStringLiteral("alarm\\"), desktop);
+        state.PauseTiming();
         if (outcome.merged.size() != kFiles || !outcome.failures.isEmpty())
             state.SkipWithError("the import did not merge every file");
         bytes += 2LL * kFiles * current.size();
+        dir.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(bytes);
 }

@@ -34,11 +34,17 @@ QStringList TextFilesIn(const QString& dir) {
     return names;
 }
 
+// The backup is a plain write: nothing in the alarm folder changes until every backup file is
+// whole, and it reaches the disk with the rewritten alarm files, before the first of them
+// replaces its old content.
 QString CopyFile(const QString& from, const QString& to) {
     const Result<QByteArray> bytes = ReadFileBytes(from);
     if (!bytes.ok())
         return bytes.error;
-    return WriteFileAtomic(to, bytes.value);
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes.value) != bytes.value.size())
+        return out.errorString();
+    return {};
 }
 
 bool IsComment(const QByteArray& record) {
@@ -110,7 +116,8 @@ QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QLis
     bool hasHeader = false;
     QList<QByteArray> records;
     records.reserve(current.size() + imported.size());
-    QSet<QByteArray> keys;
+    // Views into the records, which outlive the set.
+    QSet<QByteArrayView> keys;
     keys.reserve(current.size() + imported.size());
     for (const QByteArray& record : current) {
         if (IsComment(record)) {
@@ -119,12 +126,12 @@ QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QLis
             continue;
         }
         records.append(record);
-        keys.insert(record.left(keyBytes));
+        keys.insert(QByteArrayView(record).first(std::min(keyBytes, record.size())));
     }
     for (const QByteArray& record : imported) {
         if (IsComment(record))
             continue;
-        const QByteArray key = record.left(keyBytes);
+        const QByteArrayView key = QByteArrayView(record).first(std::min(keyBytes, record.size()));
         if (keys.contains(key))
             continue;
         keys.insert(key);
@@ -136,20 +143,15 @@ QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QLis
     return records;
 }
 
-QString MergeAlarmFile(const QString& current, const QString& imported, qsizetype keyBytes) {
+Result<QByteArray> MergeAlarmFile(const QString& current, const QString& imported, qsizetype keyBytes) {
     const Result<QByteArray> currentBytes = ReadFileBytes(current);
     if (!currentBytes.ok())
-        return currentBytes.error;
+        return currentBytes;
     const Result<QByteArray> importedBytes = ReadFileBytes(imported);
     if (!importedBytes.ok())
-        return importedBytes.error;
-    const QList<QByteArray> merged =
-        MergeAlarmRecords(SplitRecords(currentBytes.value), SplitRecords(importedBytes.value), keyBytes);
-    QStringList records;
-    records.reserve(merged.size());
-    for (const QByteArray& record : merged)
-        records.append(FromCp932(record));
-    return WriteRecordFile(current, records);
+        return importedBytes;
+    return FormatRecordBytes(
+        MergeAlarmRecords(SplitRecords(currentBytes.value), SplitRecords(importedBytes.value), keyBytes));
 }
 
 ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFolder, Desktop& desktop) {
@@ -194,12 +196,17 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
     for (const QString& name : TextFilesIn(alarmDir))
         existing.insert(TrimSpaces(name).toLower(), name);
 
+    // Every result is written beside its file first and they all replace their files together.
+    AtomicFileBatch batch;
     outcome.ran = true;
     for (const QString& name : TextFilesIn(importDir)) {
         const QString from = QDir(importDir).filePath(name);
         const auto found = existing.constFind(TrimSpaces(name).toLower());
         if (found == existing.constEnd()) {
-            if (const QString error = CopyFile(from, QDir(alarmDir).filePath(name)); !error.isEmpty())
+            const Result<QByteArray> bytes = ReadFileBytes(from);
+            const QString error =
+                bytes.ok() ? batch.stage(QDir(alarmDir).filePath(name), bytes.value) : bytes.error;
+            if (!error.isEmpty())
                 outcome.failures.append(
                     QStringLiteral("「%1」をコピーできませんでした: %2").arg(from, error));
             else
@@ -213,10 +220,18 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
             continue;
         }
         const QString target = QDir(alarmDir).filePath(*found);
-        if (const QString error = MergeAlarmFile(target, from, MergeKeyBytes(name)); !error.isEmpty())
+        const Result<QByteArray> merged = MergeAlarmFile(target, from, MergeKeyBytes(name));
+        const QString error = merged.ok() ? batch.stage(target, merged.value) : merged.error;
+        if (!error.isEmpty())
             outcome.failures.append(QStringLiteral("「%1」に追加できませんでした: %2").arg(target, error));
         else
             outcome.merged.append(*found);
+    }
+    for (const AtomicFileBatch::Failure& failure : batch.commit()) {
+        const QString name = QFileInfo(failure.path).fileName();
+        outcome.copied.removeAll(name);
+        outcome.merged.removeAll(name);
+        outcome.failures.append(failure.description);
     }
     if (!outcome.failures.isEmpty())
         Tell(desktop,

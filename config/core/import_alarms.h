@@ -23,9 +23,8 @@ qsizetype MergeKeyBytes(const QString& name);
 QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QList<QByteArray>& imported,
                                     qsizetype keyBytes);
 
-// Merges the file `imported` into the file `current` (filesystem paths) and rewrites it
-// atomically. Returns the description of a failure (the current file is then as it was).
-QString MergeAlarmFile(const QString& current, const QString& imported, qsizetype keyBytes);
+// The bytes of the file `current` with the file `imported` merged in (filesystem paths).
+Result<QByteArray> MergeAlarmFile(const QString& current, const QString& imported, qsizetype keyBytes);
 
 // What an import did, for the page and the tests.
 struct ImportOutcome {

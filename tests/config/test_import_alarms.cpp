@@ -1,8 +1,10 @@
 // The import of alarm files from "AnotherAlarm": golden folders for the merge, the questions,
 // the backup and the failures.
 #include "config/core/import_alarms.h"
+#include "foundation/atomic_file.h"
 #include "foundation/cp932.h"
 #include "foundation/fake_desktop.h"
+#include "foundation/record_file.h"
 
 #include "temp_program_folder.h"
 
@@ -210,4 +212,41 @@ TEST_F(ImportTest, AMissingAlarmFolderIsNamedBeforeAnythingChanges) {
     ASSERT_EQ(m_desktop.calls.size(), 2);
     EXPECT_TRUE(m_desktop.calls[1].contains(QStringLiteral("user1")));
     EXPECT_FALSE(m_dir.exists(QStringLiteral("BackupAlarm")));
+}
+
+TEST(AtomicFileBatch, StagedFilesReplaceTheirTargetsOnlyOnCommit) {
+    TempProgramFolder dir;
+    dir.write(QStringLiteral("a.txt"), QStringLiteral("old a"));
+    QFile::setPermissions(dir.path(QStringLiteral("a.txt")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    dir.mkdir(QStringLiteral("c.txt")); // a folder: nothing can replace it
+    {
+        AtomicFileBatch batch;
+        ASSERT_TRUE(batch.stage(dir.path(QStringLiteral("a.txt")), "new a").isEmpty());
+        EXPECT_EQ(dir.readBytes(QStringLiteral("a.txt")), "old a");
+        // Dropped without a commit: nothing changes and nothing is left behind.
+    }
+    EXPECT_EQ(QDir(dir.path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
+
+    AtomicFileBatch batch;
+    ASSERT_TRUE(batch.stage(dir.path(QStringLiteral("a.txt")), "new a").isEmpty());
+    ASSERT_TRUE(batch.stage(dir.path(QStringLiteral("b.txt")), "new b").isEmpty());
+    ASSERT_TRUE(batch.stage(dir.path(QStringLiteral("c.txt")), "new c").isEmpty());
+    const QList<AtomicFileBatch::Failure> failures = batch.commit();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].path, dir.path(QStringLiteral("c.txt")));
+    EXPECT_TRUE(failures[0].description.contains(QStringLiteral("c.txt")));
+    EXPECT_EQ(dir.readBytes(QStringLiteral("a.txt")), "new a");
+    EXPECT_EQ(dir.readBytes(QStringLiteral("b.txt")), "new b");
+    EXPECT_EQ(QFile::permissions(dir.path(QStringLiteral("a.txt"))),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QDir(dir.path(QString())).entryList(QDir::Files),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+    // A record with a double quote cannot be stored; the message names it.
+    const Result<QByteArray> bytes = FormatRecordBytes({"ok", "say \"hi\""});
+    EXPECT_FALSE(bytes.ok());
+    EXPECT_TRUE(bytes.error.contains(QStringLiteral("2")));
+    EXPECT_EQ(FormatRecordBytes({"a", ToCp932(S(u"ぺ"))}).value,
+              QByteArray("\"a\"\r\n\"") + ToCp932(S(u"ぺ")) + "\"\r\n");
 }
