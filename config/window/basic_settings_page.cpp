@@ -60,12 +60,7 @@ QPushButton* BasicSettingsPage::cmdAny(int index) const {
 }
 
 void BasicSettingsPage::ShowForm() {
-    if (!PreparePage()) {
-        deleteLater();
-        return;
-    }
-    setWindowModality(Qt::ApplicationModal);
-    show();
+    ShowModalPage();
 }
 
 QString BasicSettingsPage::SetUpPage() {

@@ -62,6 +62,15 @@ bool ConfigWindow::PreparePage() {
     return true;
 }
 
+void ConfigWindow::ShowModalPage() {
+    if (!PreparePage()) {
+        deleteLater();
+        return;
+    }
+    setWindowModality(Qt::ApplicationModal);
+    show();
+}
+
 QFont ConfigWindow::PageFont(bool bold, double points) {
     QFont font(QStringLiteral("ＭＳ ゴシック"));
     font.setPointSizeF(points);

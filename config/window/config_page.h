@@ -58,6 +58,9 @@ protected:
     ConfigWindow(ConfigContext& context, const QString& name, const QString& caption, QSize size,
                  int rampFirst, int rampStep, QWidget* parent, Qt::WindowFlags kind);
 
+    // Prepares the page and shows it modally: the menu waits while it is open. A page that
+    // could not prepare itself goes away.
+    void ShowModalPage();
     // The window's own set-up, last step of the preparation. Returns a failure's description.
     virtual QString SetUpPage() { return {}; }
     // Fills the controls from the settings file; also what "初期化" runs.

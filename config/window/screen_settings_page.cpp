@@ -135,12 +135,7 @@ QPushButton* ScreenSettingsPage::cmdAny(int index) const {
 }
 
 void ScreenSettingsPage::ShowForm() {
-    if (!PreparePage()) {
-        deleteLater();
-        return;
-    }
-    setWindowModality(Qt::ApplicationModal);
-    show();
+    ShowModalPage();
 }
 
 QString ScreenSettingsPage::wallpaperPath(const QString& name) const {
