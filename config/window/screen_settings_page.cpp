@@ -74,13 +74,13 @@ ScreenSettingsPage::ScreenSettingsPage(ConfigContext& context, QWidget* parent)
     AddLabel(QStringLiteral("lblDummy_9"), QString(), QRect(8, 182, 200, 18))->setStyleSheet(kCaptionStyle);
     chooser(1, 5, QRect(210, 182, 36, 18));
     AddLabel(QStringLiteral("lblDummy_10"), QStringLiteral("暗    →   中   →    明"),
-             QRect(276, 166, 140, 14));
+             QRect(276, 166, 164, 14));
     const QString colourNames[] = {QStringLiteral("赤"), QStringLiteral("緑"), QStringLiteral("青")};
     for (int c = 0; c < 3; ++c) {
         AddLabel(QStringLiteral("lblRGB_%1").arg(c), colourNames[c], QRect(256, 184 + c * 20, 18, 16));
         auto* bar = new QScrollBar(Qt::Horizontal, picDummy());
         bar->setObjectName(QStringLiteral("hscRGB_%1").arg(c));
-        bar->setGeometry(276, 184 + c * 20, 130, 16);
+        bar->setGeometry(276, 184 + c * 20, 156, 16);
         bar->setRange(0, 255);
         bar->setPageStep(15);
         bar->setSingleStep(1);
@@ -100,10 +100,10 @@ ScreenSettingsPage::ScreenSettingsPage(ConfigContext& context, QWidget* parent)
     }
     connect(AddButton(QStringLiteral("cmdAny_4"), QStringLiteral("設定"), QRect(8, 232, 60, 24)),
             &QPushButton::clicked, this, &ScreenSettingsPage::StoreColour);
-    AddLabel(QStringLiteral("lblDummy_12"), QStringLiteral("設定色"), QRect(420, 166, 80, 14));
+    AddLabel(QStringLiteral("lblDummy_12"), QStringLiteral("設定色"), QRect(446, 166, 70, 14));
     m_swatch = new QWidget(picDummy());
     m_swatch->setObjectName(QStringLiteral("picColor"));
-    m_swatch->setGeometry(420, 182, 61, 65);
+    m_swatch->setGeometry(446, 182, 61, 65);
     m_swatch->setAutoFillBackground(true);
     for (int d = 0; d < 4; ++d) {
         auto* day = new QLabel(QStringLiteral("1"), m_swatch);

@@ -183,6 +183,11 @@ xdotool mousemove --window "$P" 240 29 click 1
 xdotool mousemove --window "$P" 240 29 click 1
 xdotool mousemove --window "$P" 240 29 click 1
 save_shot config_screen_month.png "$P"
+# Colour item 4 shows the four sample day cells on the line colour.
+for _ in 1 2 3 4; do
+    xdotool mousemove --window "$P" 240 191 click 1
+done
+save_shot config_screen_cells.png "$P"
 xdotool mousemove --window "$P" 576 270 click 1 # "終了"
 answer_box Return
 wait_for 5 "the calendar screen page closing" gone '^カレンダー画面設定$'
