@@ -146,6 +146,25 @@ Result<QByteArray> FormatRecords(const QStringList& records) {
     return Result<QByteArray>::success(std::move(out));
 }
 
+Result<QByteArray> FormatRecordBytes(const QList<QByteArray>& records) {
+    qsizetype size = 0;
+    for (const QByteArray& record : records)
+        size += record.size() + 4;
+    QByteArray out;
+    out.reserve(size);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        // 0x22 is never the second byte of a double-byte character: this finds quotes only.
+        if (records[i].contains('"'))
+            return Result<QByteArray>::failure(QStringLiteral("レコード %1「%2」に二重引用符は使えません")
+                                                   .arg(i + 1)
+                                                   .arg(FromCp932(records[i])));
+        out += '"';
+        out += records[i];
+        out += "\"\r\n";
+    }
+    return Result<QByteArray>::success(std::move(out));
+}
+
 QString WriteRecordFile(const QString& path, const QStringList& records) {
     const Result<QByteArray> bytes = FormatRecords(records);
     if (!bytes.ok())

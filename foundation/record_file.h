@@ -37,6 +37,8 @@ bool IsCommentRecord(QStringView record);
 // The bytes of a file holding `records`. A record that holds a double quote cannot be stored
 // (it would end the record early): the result names it and holds no bytes.
 Result<QByteArray> FormatRecords(const QStringList& records);
+// The same for records still in CP932: no conversion on the way, for merges of whole files.
+Result<QByteArray> FormatRecordBytes(const QList<QByteArray>& records);
 // Replaces the file with `records` (atomically). Returns the description of a failure.
 QString WriteRecordFile(const QString& path, const QStringList& records);
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "config/core/config_start.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace pemika {
+
+// What the basic settings page edits: the title, three warning texts of the message board and
+// the member list, one line per member (MemberListEntry).
+struct BasicSettings {
+    QString Title;
+    QString KeiMes2;
+    QString KeiMes3;
+    QString KeiMes5;
+    QStringList entries;
+
+    bool operator==(const BasicSettings&) const = default;
+};
+
+// The texts from the settings file, the list from the member tables (as last loaded).
+BasicSettings LoadBasicSettings(const QString& settingsFile, const MemberTables& members);
+
+// Adds the line of a new member at the end of `entries`. Nothing is added when either text is
+// blank; the refusal comes back when a text cannot be stored or the line is already there.
+QString AddMemberEntry(QStringList& entries, const QString& name, const QString& dir);
+
+// Writes "Title", "KeiMes2", "KeiMes3", "KeiMes5" (trimmed), then "Member" and "MemberDir"
+// (every entry followed by a comma), in this order. Stops at the first key that cannot be
+// written and returns a description naming the file and the key; the empty text on success.
+QString SaveBasicSettings(const QString& settingsFile, const BasicSettings& values);
+
+} // namespace pemika

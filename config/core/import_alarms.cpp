@@ -1,0 +1,244 @@
+#include "import_alarms.h"
+
+#include "foundation/atomic_file.h"
+#include "foundation/cp932.h"
+#include "foundation/record_file.h"
+#include "foundation/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace pemika {
+namespace {
+
+const QString kImportFolder = QStringLiteral("AnotherAlarm");
+const QString kBackupFolder = QStringLiteral("BackupAlarm");
+
+// The files of a folder, sorted by name as the system the files come from lists them.
+QStringList FilesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+}
+
+bool IsTextFile(const QString& name) {
+    return name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
+}
+
+QStringList TextFilesIn(const QString& dir) {
+    QStringList names = FilesIn(dir);
+    names.removeIf([](const QString& name) { return !IsTextFile(name); });
+    return names;
+}
+
+// The backup is a plain write: nothing in the alarm folder changes until every backup file is
+// whole, and it reaches the disk with the rewritten alarm files, before the first of them
+// replaces its old content.
+QString CopyFile(const QString& from, const QString& to) {
+    const Result<QByteArray> bytes = ReadFileBytes(from);
+    if (!bytes.ok())
+        return bytes.error;
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes.value) != bytes.value.size())
+        return out.errorString();
+    return {};
+}
+
+bool IsComment(const QByteArray& record) {
+    return record.startsWith(';');
+}
+
+char FoldAscii(char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+// Byte order of the stored form with ASCII letters folded; the second byte of a double-byte
+// character is compared as it is.
+bool StoredLess(const QByteArray& a, const QByteArray& b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    bool trail = false;
+    for (qsizetype i = 0; i < common; ++i) {
+        const char x = trail ? a[i] : FoldAscii(a[i]);
+        const char y = trail ? b[i] : FoldAscii(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        trail = !trail && IsCp932LeadByte(static_cast<unsigned char>(a[i]));
+    }
+    return a.size() < b.size();
+}
+
+QString Line(const char16_t* first, const char16_t* second) {
+    return QString::fromUtf16(first) + QStringLiteral("\r\n") + QString::fromUtf16(second);
+}
+
+bool Ask(Desktop& desktop, const QString& text) {
+    return desktop.ShowMessage(text, Desktop::MessageType::OkCancel, QString(),
+                               Desktop::MessageIcon::Warning) == Desktop::Answer::Ok;
+}
+
+void Tell(Desktop& desktop, const QString& text, Desktop::MessageIcon icon = Desktop::MessageIcon::None) {
+    desktop.ShowMessage(text, Desktop::MessageType::Ok, QString(), icon);
+}
+
+// Clears the backup folder's record files and copies the alarm folder's there. The error names
+// the file that failed; the alarm folder is untouched either way.
+QString BackUp(const QString& alarmDir, const QString& backupDir, bool clearFirst) {
+    if (!QFileInfo(backupDir).isDir() && !QDir().mkpath(backupDir))
+        return QStringLiteral("バックアップディレクトリ「%1」を作成できませんでした").arg(backupDir);
+    if (clearFirst) {
+        for (const QString& name : TextFilesIn(backupDir)) {
+            QFile file(QDir(backupDir).filePath(name));
+            if (!file.remove())
+                return QStringLiteral("バックアップファイル「%1」を削除できませんでした: %2")
+                    .arg(file.fileName(), file.errorString());
+        }
+    }
+    for (const QString& name : TextFilesIn(alarmDir)) {
+        const QString from = QDir(alarmDir).filePath(name);
+        if (const QString error = CopyFile(from, QDir(backupDir).filePath(name)); !error.isEmpty())
+            return QStringLiteral("「%1」をバックアップできませんでした: %2").arg(from, error);
+    }
+    return {};
+}
+
+} // namespace
+
+qsizetype MergeKeyBytes(const QString& name) {
+    return TrimSpaces(name).compare(QStringLiteral("today.txt"), Qt::CaseInsensitive) == 0 ? 10 : 5;
+}
+
+QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QList<QByteArray>& imported,
+                                    qsizetype keyBytes) {
+    QByteArray header;
+    bool hasHeader = false;
+    QList<QByteArray> records;
+    records.reserve(current.size() + imported.size());
+    // Views into the records, which outlive the set.
+    QSet<QByteArrayView> keys;
+    keys.reserve(current.size() + imported.size());
+    for (const QByteArray& record : current) {
+        if (IsComment(record)) {
+            header = record;
+            hasHeader = true;
+            continue;
+        }
+        records.append(record);
+        keys.insert(QByteArrayView(record).first(std::min(keyBytes, record.size())));
+    }
+    for (const QByteArray& record : imported) {
+        if (IsComment(record))
+            continue;
+        const QByteArrayView key = QByteArrayView(record).first(std::min(keyBytes, record.size()));
+        if (keys.contains(key))
+            continue;
+        keys.insert(key);
+        records.append(record);
+    }
+    std::stable_sort(records.begin(), records.end(), StoredLess);
+    if (hasHeader)
+        records.prepend(header);
+    return records;
+}
+
+Result<QByteArray> MergeAlarmFile(const QString& current, const QString& imported, qsizetype keyBytes) {
+    const Result<QByteArray> currentBytes = ReadFileBytes(current);
+    if (!currentBytes.ok())
+        return currentBytes;
+    const Result<QByteArray> importedBytes = ReadFileBytes(imported);
+    if (!importedBytes.ok())
+        return importedBytes;
+    return FormatRecordBytes(
+        MergeAlarmRecords(SplitRecords(currentBytes.value), SplitRecords(importedBytes.value), keyBytes));
+}
+
+ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFolder, Desktop& desktop) {
+    ImportOutcome outcome;
+    if (!Ask(desktop, Line(u"スケジュールを追加を実行します", u"よろしいですか？")))
+        return outcome;
+
+    const QString importDir = folder.path(kImportFolder);
+    if (!QFileInfo(importDir).isDir()) {
+        Tell(desktop,
+             Line(u"'AnotherAlarm'ディレクトリが存在しません", u"説明を見なおしてもう一度実行してください"));
+        return outcome;
+    }
+    // Any file makes the folder count as holding something, even when none is "*.txt".
+    if (FilesIn(importDir).isEmpty()) {
+        Tell(desktop,
+             Line(u"追加するべきスケジュールが存在しません", u"'AnotherAlarm'ディレクレトリが空です"));
+        return outcome;
+    }
+
+    const QString alarmDir = folder.path(alarmFolder);
+    if (!QFileInfo(alarmDir).isDir()) {
+        Tell(desktop,
+             QStringLiteral("アラームディレクトリ「%1」が存在しません\r\n何も変更していません").arg(alarmDir),
+             Desktop::MessageIcon::Warning);
+        return outcome;
+    }
+
+    const QString backupDir = folder.path(kBackupFolder);
+    const bool backupHolds = QFileInfo(backupDir).isDir() && !FilesIn(backupDir).isEmpty();
+    if (backupHolds && !Ask(desktop, Line(u"バックアップディレクトリにファイルが存在しています",
+                                          u"バックアップファイルを削除して実行しますか？")))
+        return outcome;
+    if (const QString error = BackUp(alarmDir, backupDir, backupHolds); !error.isEmpty()) {
+        Tell(desktop, error + QStringLiteral("\r\nアラームファイルは何も変更していません"),
+             Desktop::MessageIcon::Warning);
+        return outcome;
+    }
+
+    // The alarm folder's own spelling of each name: a merge writes into the file that is there.
+    QHash<QString, QString> existing;
+    for (const QString& name : TextFilesIn(alarmDir))
+        existing.insert(TrimSpaces(name).toLower(), name);
+
+    // Every result is written beside its file first and they all replace their files together.
+    AtomicFileBatch batch;
+    outcome.ran = true;
+    for (const QString& name : TextFilesIn(importDir)) {
+        const QString from = QDir(importDir).filePath(name);
+        const auto found = existing.constFind(TrimSpaces(name).toLower());
+        if (found == existing.constEnd()) {
+            const Result<QByteArray> bytes = ReadFileBytes(from);
+            const QString error =
+                bytes.ok() ? batch.stage(QDir(alarmDir).filePath(name), bytes.value) : bytes.error;
+            if (!error.isEmpty())
+                outcome.failures.append(
+                    QStringLiteral("「%1」をコピーできませんでした: %2").arg(from, error));
+            else
+                outcome.copied.append(name);
+            continue;
+        }
+        // An extended message file is three records in a fixed order, not a list: the current
+        // one wins whole.
+        if (name.startsWith(QStringLiteral("AdMessage_"), Qt::CaseInsensitive)) {
+            outcome.kept.append(*found);
+            continue;
+        }
+        const QString target = QDir(alarmDir).filePath(*found);
+        const Result<QByteArray> merged = MergeAlarmFile(target, from, MergeKeyBytes(name));
+        const QString error = merged.ok() ? batch.stage(target, merged.value) : merged.error;
+        if (!error.isEmpty())
+            outcome.failures.append(QStringLiteral("「%1」に追加できませんでした: %2").arg(target, error));
+        else
+            outcome.merged.append(*found);
+    }
+    for (const AtomicFileBatch::Failure& failure : batch.commit()) {
+        const QString name = QFileInfo(failure.path).fileName();
+        outcome.copied.removeAll(name);
+        outcome.merged.removeAll(name);
+        outcome.failures.append(failure.description);
+    }
+    if (!outcome.failures.isEmpty())
+        Tell(desktop,
+             QStringLiteral("次のファイルは追加できませんでした (ほかのファイルは追加しました)\r\n") +
+                 outcome.failures.join(QStringLiteral("\r\n")),
+             Desktop::MessageIcon::Warning);
+    return outcome;
+}
+
+} // namespace pemika

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace pemika {
+
+// What the calendar screen page edits: 16 picture slots (the four seasonal backgrounds, then the
+// pictures of months 1 to 12; bare file names in "graphic\wallpaper\") and 6 colour items (the
+// title colour of each season, the day cells' background, the line colour) as "RRR,GGG,BBB".
+struct ScreenSettings {
+    static constexpr int kSlots = 16;
+    static constexpr int kItems = 6;
+    std::array<QString, kSlots> pictures;
+    std::array<QString, kItems> colours;
+
+    bool operator==(const ScreenSettings&) const = default;
+};
+
+ScreenSettings LoadScreenSettings(const QString& settingsFile);
+// Writes all 22 keys: "WPSE1".."WPSE4", "WP1".."WP12" (trimmed), "Sc1FontColorSE1".."4",
+// "CalBackColor1", "CalBackColor2", in this order. Stops at the first key that cannot be written
+// and returns a description naming the file and the key; the empty text on success.
+QString SaveScreenSettings(const QString& settingsFile, const ScreenSettings& values);
+
+struct ColourParts {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    bool operator==(const ColourParts&) const = default;
+};
+// The three-byte pieces at byte positions 1, 5 and 9; a blank or non-numeric piece is 0, and
+// a piece outside 0..255 is held to that range (the bars go no further).
+ColourParts ReadColour(QStringView value);
+// Three digits each, joined with commas, red first.
+QString FormatColour(const ColourParts& colour);
+
+// The page's description of a picture slot (0..15) and of a colour item (0..5).
+QString SlotDescription(int slot);
+QString ItemDescription(int item);
+
+} // namespace pemika

@@ -1,0 +1,140 @@
+#include "basic_settings_page.h"
+
+#include "config/core/basic_settings.h"
+
+#include <QEvent>
+
+namespace pemika {
+
+BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
+    : ConfigWindow(context, QStringLiteral("frmSKE002"), QStringLiteral("基本設定"), QSize(634, 295), 100, 1,
+                   parent, Qt::Dialog) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto textBox = [this](int index, const QRect& place, int limit) {
+        auto* box = new QLineEdit(picDummy());
+        box->setObjectName(QStringLiteral("txtAny_%1").arg(index));
+        box->setGeometry(place);
+        box->setFont(PageFont());
+        box->setMaxLength(limit);
+        box->installEventFilter(this);
+        m_text[static_cast<size_t>(index)] = box;
+    };
+    AddLabel(QStringLiteral("lblDummy_0"), QStringLiteral("アプリケーションタイトル"), QRect(8, 4, 400, 14));
+    textBox(0, QRect(8, 18, 500, 20), 60);
+    AddLabel(QStringLiteral("lblDummy_1"), QStringLiteral("メンバー"), QRect(8, 42, 170, 14));
+    textBox(1, QRect(8, 56, 176, 20), 20);
+    AddLabel(QStringLiteral("lblDummy_2"), QStringLiteral("ディレクトリ"), QRect(192, 42, 170, 14));
+    textBox(2, QRect(192, 56, 176, 20), 20);
+    connect(AddButton(QStringLiteral("cmdAny_2"), QStringLiteral("追加"), QRect(376, 54, 64, 24)),
+            &QPushButton::clicked, this, &BasicSettingsPage::AddMember);
+
+    AddLabel(QStringLiteral("lblDummy_3"), QStringLiteral("メンバーリスト"), QRect(8, 80, 200, 14));
+    m_list = new QListWidget(picDummy());
+    m_list->setObjectName(QStringLiteral("lstAny"));
+    m_list->setGeometry(8, 94, 432, 86);
+    m_list->setFont(PageFont(false, 12));
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &BasicSettingsPage::AskToDelete);
+    connect(AddButton(QStringLiteral("cmdAny_4"), QStringLiteral("削除"), QRect(448, 94, 60, 26)),
+            &QPushButton::clicked, this, &BasicSettingsPage::DeleteSelected);
+    connect(AddButton(QStringLiteral("cmdAny_5"), QStringLiteral("全削除"), QRect(448, 126, 60, 26)),
+            &QPushButton::clicked, this, &BasicSettingsPage::DeleteAll);
+
+    AddLabel(QStringLiteral("lblDummy_4"), QStringLiteral("警告１  スケジュールを削除する時"),
+             QRect(8, 184, 300, 14));
+    AddLabel(QStringLiteral("lblDummy_24"), QStringLiteral("@crlf : 改行"), QRect(320, 184, 120, 14), true,
+             QStringLiteral("red"));
+    textBox(3, QRect(8, 198, 500, 20), 160);
+    AddLabel(QStringLiteral("lblDummy_5"), QStringLiteral("警告２  アラームを削除する時"),
+             QRect(8, 220, 400, 14));
+    textBox(4, QRect(8, 234, 500, 20), 160);
+    AddLabel(QStringLiteral("lblDummy_6"),
+             QStringLiteral("警告３  スケジュールを変更したのに保存しないで終了しようとした時"),
+             QRect(8, 256, 500, 14));
+    textBox(5, QRect(8, 270, 500, 20), 160);
+
+    AddFrameButtons(520);
+}
+
+QPushButton* BasicSettingsPage::cmdAny(int index) const {
+    return findChild<QPushButton*>(QStringLiteral("cmdAny_%1").arg(index));
+}
+
+void BasicSettingsPage::ShowForm() {
+    ShowModalPage();
+}
+
+QString BasicSettingsPage::SetUpPage() {
+    LoadPage();
+    return {};
+}
+
+void BasicSettingsPage::LoadPage() {
+    const BasicSettings values = LoadBasicSettings(m_context.settingsFile(), m_context.members);
+    m_text[0]->setText(values.Title);
+    m_text[1]->clear();
+    m_text[2]->clear();
+    m_text[3]->setText(values.KeiMes2);
+    m_text[4]->setText(values.KeiMes3);
+    m_text[5]->setText(values.KeiMes5);
+    m_list->clear();
+    m_list->addItems(values.entries);
+}
+
+QStringList BasicSettingsPage::entries() const {
+    QStringList lines;
+    for (int i = 0; i < m_list->count(); ++i)
+        lines.append(m_list->item(i)->text());
+    return lines;
+}
+
+void BasicSettingsPage::Confirm() {
+    BasicSettings values{m_text[0]->text(), m_text[3]->text(), m_text[4]->text(), m_text[5]->text(),
+                         entries()};
+    const QString error = SaveBasicSettings(m_context.settingsFile(), values);
+    // Reloaded either way: the tables follow what the file now holds.
+    m_context.members = LoadMembers(m_context.settingsFile());
+    if (!error.isEmpty())
+        m_context.desktop.ShowMessage(error, Desktop::MessageType::Ok, QString(),
+                                      Desktop::MessageIcon::Warning);
+}
+
+void BasicSettingsPage::AddMember() {
+    QStringList lines = entries();
+    if (const QString problem = AddMemberEntry(lines, m_text[1]->text(), m_text[2]->text());
+        !problem.isEmpty()) {
+        m_context.desktop.ShowMessage(problem, Desktop::MessageType::Ok, QString(),
+                                      Desktop::MessageIcon::Warning);
+        return;
+    }
+    if (lines.size() > m_list->count())
+        m_list->addItem(lines.back());
+}
+
+void BasicSettingsPage::DeleteSelected() {
+    const int row = m_list->currentRow();
+    if (row < 0 || !m_list->currentItem()->isSelected())
+        return;
+    delete m_list->takeItem(row);
+}
+
+void BasicSettingsPage::DeleteAll() {
+    m_list->clear();
+}
+
+void BasicSettingsPage::AskToDelete() {
+    if (m_context.desktop.ShowMessage(QStringLiteral("このメンバーを削除します\r\nよろしいですか？"),
+                                      Desktop::MessageType::OkCancel, QString(),
+                                      Desktop::MessageIcon::Warning) == Desktop::Answer::Ok)
+        DeleteSelected();
+}
+
+bool BasicSettingsPage::eventFilter(QObject* watched, QEvent* event) {
+    // Typing into a box that just took the focus replaces its text.
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QMetaObject::invokeMethod(box, &QLineEdit::selectAll, Qt::QueuedConnection);
+    }
+    return ConfigWindow::eventFilter(watched, event);
+}
+
+} // namespace pemika

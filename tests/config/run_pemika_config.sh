@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# End-to-end run of the real pemika_config under a private X server: the menu, each page, the
+# log window, the closing question, a second start and a program folder without its icon.
+# Screenshots are kept for people to look at.
+#
+# usage: run_pemika_config.sh PEMIKA_CONFIG SCREENSHOT-TOOL OUTPUT-FOLDER
+set -euo pipefail
+
+if (($# != 3)); then
+    echo "usage: $0 PEMIKA_CONFIG SCREENSHOT-TOOL OUTPUT-FOLDER" >&2
+    exit 2
+fi
+config_exe=$(realpath "$1")
+shot_tool=$(realpath "$2")
+out_dir=$3
+template_folder=$(dirname "$config_exe")
+
+for tool in Xvfb xdotool iconv; do
+    command -v "$tool" >/dev/null || {
+        echo "FAIL: $tool is not installed (scripts/setup installs it)" >&2
+        exit 1
+    }
+done
+[[ -f $template_folder/tvnk.ini ]] || {
+    echo "FAIL: $template_folder/tvnk.ini is missing: build the program_folder target" >&2
+    exit 1
+}
+mkdir -p "$out_dir"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pemika-config-e2e.XXXXXX")
+started=()
+stop_started() {
+    local pid
+    for pid in "${started[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    sleep 0.2
+    for pid in "${started[@]}"; do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    wait "${started[@]}" 2>/dev/null || true
+}
+cleanup() {
+    local rc=$?
+    trap - EXIT INT TERM
+    stop_started
+    rm -rf "$work"
+    exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    local log
+    for log in "$work"/*.log; do
+        [[ -s $log ]] || continue
+        echo "---- $(basename "$log")" >&2
+        tail -n 40 "$log" >&2
+    done
+    exit 1
+}
+pass() { echo "  ok: $*"; }
+step() { echo "== $*"; }
+
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@" 2>/dev/null; do
+        ((SECONDS < deadline)) || fail "$what did not happen within $seconds s"
+        sleep 0.1
+    done
+}
+running() {
+    [[ -r /proc/$1/stat ]] && [[ $(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1) != Z ]]
+}
+wait_exit() {
+    local pid=$1 deadline=$((SECONDS + $2))
+    while running "$pid"; do
+        ((SECONDS < deadline)) || fail "pemika_config (pid $pid) did not end within $2 s"
+        sleep 0.1
+    done
+    rc=0
+    wait "$pid" || rc=$?
+}
+visible_window() {
+    xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1
+}
+shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
+gone() { [[ -z $(visible_window "$pid" "$1") ]]; }
+window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
+save_shot() {
+    local name=$1 window=$2
+    sleep 0.4 # the first paint settles
+    "$shot_tool" "$out_dir/$name" "$window" >>"$work/screenshot.log" 2>&1 ||
+        fail "the screenshot tool could not save $name of window $window"
+    [[ -s $out_dir/$name ]] || fail "$name is empty"
+    pass "screenshot $out_dir/$name"
+}
+# answer_box KEY: waits for the message box "Pemika_config" and answers it with a key.
+answer_box() {
+    wait_for 10 "a message box \"Pemika_config\"" shown '^Pemika_config$'
+    local box
+    box=$(visible_window "$pid" '^Pemika_config$')
+    [[ -n ${2:-} ]] && save_shot "$2" "$box"
+    timeout 10 xdotool windowfocus --sync "$box" || fail "the message box did not take the keyboard focus"
+    xdotool key "$1"
+    wait_for 10 "the message box closing" gone '^Pemika_config$'
+}
+# open_page BUTTON-Y TITLE SIZE SHOT: clicks a menu button and checks the page that opens.
+open_page() {
+    xdotool mousemove --window "$M" 168 "$1" click 1
+    wait_for 10 "the page \"$2\" opening" shown "^$2\$"
+    P=$(visible_window "$pid" "^$2\$")
+    [[ $(window_size "$P") == "$3" ]] || fail "page \"$2\" is $(window_size "$P"), expected $3"
+    pass "page \"$2\" opens at $3"
+    save_shot "$4" "$P"
+}
+settings_value() {
+    iconv -f CP932 -t UTF-8 "$1" | tr -d '\r' | sed -n "s/^$2=//p"
+}
+
+user=$(id -un)
+started_at=$SECONDS
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+step "private X server"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+started+=($!)
+wait_for 20 "Xvfb reporting its display number" grep -q '^[0-9]' "$work/display"
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+pass "Xvfb on $DISPLAY"
+
+step "start, the menu and its pages"
+prog=$work/program
+cp -a "$template_folder" "$prog"
+rm -rf "$prog/${user}_tvnk.ini" "$prog/alarm/$user"
+"$prog/pemika_config" >"$work/config.log" 2>&1 &
+pid=$!
+started+=("$pid")
+wait_for 30 "the menu \"CONFIG\" appearing" shown '^CONFIG$'
+M=$(visible_window "$pid" '^CONFIG$')
+[[ $(window_size "$M") == 335x177 ]] || fail "the menu is $(window_size "$M"), expected 335x177"
+pass "menu \"CONFIG\" is shown at 335x177"
+[[ -f $prog/${user}_tvnk.ini && -d $prog/alarm/$user ]] || fail "the user's settings file and alarm folder were not made"
+pass "the first start made ${user}_tvnk.ini and alarm/$user/"
+save_shot config_menu.png "$M"
+
+step "a second start while the first runs"
+rc=0
+timeout 10 "$prog/pemika_config" >"$work/second.log" 2>&1 || rc=$?
+((rc == 0)) || fail "the second pemika_config exited with code $rc, expected 0"
+n=$(xdotool search --onlyvisible --name '^CONFIG$' | wc -l)
+((n == 1)) || fail "$n menus are shown after the second start, expected 1"
+pass "the second start ended at once; one menu"
+
+step "basic settings page"
+open_page 44 "基本設定" 634x295 config_basic.png
+# A new title typed and confirmed reaches the user's settings file.
+xdotool mousemove --window "$P" 100 28 click 1
+xdotool key ctrl+a type "E2E title"
+xdotool mousemove --window "$P" 576 226 click 1 # "確定"
+wait_for 5 "Title=E2E title in the settings file" bash -c "iconv -f CP932 -t UTF-8 '$prog/${user}_tvnk.ini' | grep -q '^Title=E2E title'"
+pass "\"確定\" wrote the title"
+xdotool key Escape
+answer_box Return config_exit_question.png
+wait_for 5 "the basic settings page closing" gone '^基本設定$'
+pass "Esc asked and closed the page"
+
+step "calendar screen settings page"
+open_page 72 "カレンダー画面設定" 634x295 config_screen.png
+# Slot 4 (January) shows its picture and the two-line description.
+xdotool mousemove --window "$P" 240 29 click 1
+sleep 0.2
+xdotool mousemove --window "$P" 240 29 click 1
+xdotool mousemove --window "$P" 240 29 click 1
+xdotool mousemove --window "$P" 240 29 click 1
+save_shot config_screen_month.png "$P"
+# Colour item 4 shows the four sample day cells on the line colour.
+for _ in 1 2 3 4; do
+    xdotool mousemove --window "$P" 240 191 click 1
+done
+save_shot config_screen_cells.png "$P"
+xdotool mousemove --window "$P" 576 270 click 1 # "終了"
+answer_box Return
+wait_for 5 "the calendar screen page closing" gone '^カレンダー画面設定$'
+
+step "utility page and the log"
+open_page 128 "その他の設定" 634x352 config_utility.png
+U=$P
+xdotool mousemove --window "$U" 100 310 click 1 # "ディレクトリを作成"
+answer_box Return
+wait_for 10 "the log window" shown '^LOG$'
+L=$(visible_window "$pid" '^LOG$')
+[[ $(window_size "$L") == 594x239 ]] || fail "the log window is $(window_size "$L"), expected 594x239"
+save_shot config_log.png "$L"
+xdotool mousemove --window "$L" 297 221 click 1 # "OK"
+wait_for 5 "the log window closing" gone '^LOG$'
+pass "the log window closes with OK"
+
+step "closing question, Cancel then OK"
+# The utility page stands over the menu; a person would bring the menu forward first.
+xdotool windowraise "$M"
+xdotool mousemove --window "$M" 168 156 click 1 # "終了"
+answer_box Escape config_menu_question.png
+running "$pid" || fail "pemika_config ended after Cancel"
+shown '^CONFIG$' || fail "the menu is gone after Cancel"
+pass "Cancel keeps the program"
+xdotool mousemove --window "$M" 168 156 click 1
+answer_box Return
+wait_exit "$pid" 20
+((rc == 0)) || fail "pemika_config exited with code $rc after OK, expected 0"
+pass "OK ends pemika_config with code 0, the utility page and the log with it"
+
+step "zt.ico missing"
+broken=$work/no_icon
+cp -a "$template_folder" "$broken"
+rm -f "$broken/zt.ico"
+"$broken/pemika_config" >"$work/no_icon.log" 2>&1 &
+pid=$!
+started+=("$pid")
+answer_box Return config_missing_icon.png
+wait_exit "$pid" 20
+((rc != 0)) || fail "pemika_config exited with code 0 after the preparation failure"
+grep -Eq 'ERROR: AddressSanitizer|runtime error:' "$work/no_icon.log" && fail "a sanitizer report"
+pass "the preparation failure is shown and the program ends with code $rc"
+
+echo "all checks passed in $((SECONDS - started_at)) s"
