@@ -62,6 +62,8 @@ public:
     std::function<QPoint()> alarmDialogPlace;
     // Opens the alarm dialog for a date (mode 0 one day, 1 every day, 2 weekly) with a face-mark.
     std::function<void(QDate date, int mode, int kao)> openAlarmDialog;
+    // Hides the alarm dialog (the tray menu's entry, and minimising to the notification area).
+    std::function<void()> hideAlarmDialog;
 
     void ClickSkinButton(int index, Qt::MouseButton button = Qt::LeftButton);
     AlarmEngine& engine() { return *m_engine; }
