@@ -18,18 +18,13 @@ namespace {
 constexpr int kWidth = 460;
 constexpr int kHeight = 356;
 
-struct ButtonPlace {
-    int x, y;
-    int picture;
-    const char16_t* tip;
-};
-const ButtonPlace kButtons[6] = {
+const SkinPlace kButtons[6] = {
     {232, 332, 5, u"拡張メッセージを保存します"},
     {387, 332, 6, u"拡張メッセージ画面を終了します"},
     {8, 332, 10, u"アラームをテスト再生します"},
     {310, 332, 11, u"設定した日の初期起動アラームを消去します"},
-    {232, 304, 18, u"設定した日の初期起動アラームとして設定します"},
-    {310, 304, 20, nullptr},
+    {232, 222, 18, u"設定した日の初期起動アラームとして設定します"},
+    {310, 222, 20, nullptr},
 };
 
 } // namespace
@@ -96,21 +91,7 @@ void AdvancedDayDialog::buildControls() {
     m_txtFirstMessage->setToolTip(QStringLiteral("アラームのメッセージを入力します"));
     m_txtFirstMessage->installEventFilter(this);
 
-    for (int i = 0; i < 6; ++i) {
-        auto* button = new SkinButton(i, this);
-        button->setObjectName(QStringLiteral("picButton_%1").arg(i));
-        button->setGeometry(kButtons[i].x, kButtons[i].y, 65, 17);
-        if (kButtons[i].tip)
-            button->setToolTip(QString::fromUtf16(kButtons[i].tip));
-        connect(button, &SkinButton::mouseDown, this, [this](int, Qt::MouseButton b) {
-            m_lastButton = b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 1;
-        });
-        connect(button, &SkinButton::clicked, this, [this](int index) {
-            if (m_lastButton != 2)
-                onSkinButton(index);
-        });
-        m_picButton[i] = button;
-    }
+    MakeSkinButtons(this, kButtons, m_picButton, &m_lastButton, [this](int index) { onSkinButton(index); });
 
     for (int i : {0, 1, 2})
         connect(m_hscAny[i], &QScrollBar::valueChanged, this, [this, i] { onDateBar(i); });
@@ -137,7 +118,6 @@ bool AdvancedDayDialog::ShowForm(QDate date) {
 
 QString AdvancedDayDialog::prepareAdvanced() {
     const Settings& settings = m_context.core.settings;
-    const Catalogues& catalogues = m_context.core.catalogues;
     QString error;
     m_preparing = true;
 
@@ -148,17 +128,9 @@ QString AdvancedDayDialog::prepareAdvanced() {
     for (int t : {0, 1, 2, 3, 4, 31, 32})
         ColourTitle(m_lblTitle[t], settings.FontColors[season]);
     m_context.desktop.LimitTextBytes(this);
-    for (int i = 0; i < 6; ++i)
-        DressSkinButton(m_context.folder, m_picButton[i], kButtons[i].picture, &error);
+    DressSkinButtons(m_context.folder, kButtons, m_picButton, &error);
 
-    const int members = catalogues.MemberCount;
-    const int member = std::clamp<int>(settings.CurrentMember, 1, std::max(1, members));
-    {
-        const QSignalBlocker block(m_hscAny[5]);
-        m_hscAny[5]->setRange(1, std::max(1, members));
-        m_hscAny[5]->setValue(member);
-    }
-    m_hscAny[5]->setEnabled(members > 0);
+    const int member = PrepareMemberBar(m_hscAny[5], m_context);
     listMember(member);
 
     m_txtMessage->clear();
@@ -243,15 +215,7 @@ void AdvancedDayDialog::onMemberBar(int value) {
 }
 
 void AdvancedDayDialog::listMember(int member) {
-    const Catalogues& catalogues = m_context.core.catalogues;
-    const bool any = catalogues.MemberCount > 0;
-    m_lblAny[5]->setText(any ? catalogues.MemberName(member) : QString());
-    const bool listed = any && m_fltMovie->listFolder(m_context.memberFolder(member));
-    if (!any)
-        m_fltMovie->clear();
-    m_picButton[4]->setEnabled(listed);
-    m_picButton[2]->setEnabled(listed);
-    m_fltMovie->setEnabled(listed);
+    ShowMemberFiles(m_context, member, m_lblAny[5], m_fltMovie, m_picButton[4], m_picButton[2]);
 }
 
 void AdvancedDayDialog::SetFirstAlarm() {
@@ -317,7 +281,7 @@ void AdvancedDayDialog::TestPlay() {
 }
 
 void AdvancedDayDialog::ClickSkinButton(int index, Qt::MouseButton button) {
-    m_lastButton = button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
+    m_lastButton = ButtonCode(button);
     if (m_lastButton != 2 && m_picButton[index]->isEnabled())
         onSkinButton(index);
 }
@@ -348,11 +312,7 @@ void AdvancedDayDialog::onSkinButton(int index) {
 }
 
 void AdvancedDayDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (!m_background.isNull())
-        painter.drawPixmap(rect(), m_background);
-    else
-        painter.fillRect(rect(), QColor(64, 64, 64));
+    PaintBackground(this, m_background);
 }
 
 bool AdvancedDayDialog::eventFilter(QObject* watched, QEvent* event) {

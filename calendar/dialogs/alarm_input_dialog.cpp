@@ -22,12 +22,7 @@ constexpr int kHeight = 404;
 
 const char16_t* const kWeekNames[7] = {u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT"};
 
-struct ButtonPlace {
-    int x, y;
-    int picture;
-    const char16_t* tip;
-};
-const ButtonPlace kButtons[7] = {
+const SkinPlace kButtons[7] = {
     {316, 380, 5, u"入力したアラーム等の情報を確定します"},
     {524, 380, 6, u"アラームの設定画面を閉じます"},
     {8, 380, 10, u"アラームをテスト再生します"},
@@ -140,6 +135,8 @@ void AlarmInputDialog::buildControls() {
         mark->setAlignment(Qt::AlignCenter);
         mark->setToolTip(QStringLiteral("ここでセットした顔文字をカレンダーに表示します"));
         mark->setProperty("tag", QStringLiteral("0"));
+        mark->setAutoFillBackground(true);
+        mark->setFrameShape(QFrame::Box);
         mark->installEventFilter(this);
         m_lblTitle[6 + n] = mark;
     }
@@ -154,20 +151,7 @@ void AlarmInputDialog::buildControls() {
     listFont.setPointSizeF(9.75);
     m_lstAny->setFont(listFont);
 
-    for (int i = 0; i < 7; ++i) {
-        auto* button = new SkinButton(i, this);
-        button->setObjectName(QStringLiteral("picButton_%1").arg(i));
-        button->setGeometry(kButtons[i].x, kButtons[i].y, 65, 17);
-        button->setToolTip(Str(kButtons[i].tip));
-        connect(button, &SkinButton::mouseDown, this, [this](int, Qt::MouseButton b) {
-            m_lastButton = b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 1;
-        });
-        connect(button, &SkinButton::clicked, this, [this](int index) {
-            if (m_lastButton != 2)
-                onSkinButton(index);
-        });
-        m_picButton[i] = button;
-    }
+    MakeSkinButtons(this, kButtons, m_picButton, &m_lastButton, [this](int index) { onSkinButton(index); });
 
     connect(m_hscAny[0], &QScrollBar::valueChanged, this, [this] { onDateBar(); });
     connect(m_hscAny[1], &QScrollBar::valueChanged, this, [this] { onDateBar(); });
@@ -223,18 +207,10 @@ QString AlarmInputDialog::prepareInput() {
     }
     m_lblAny[6]->setText(Str(kWeekNames[m_hscAny[6]->value()]));
 
-    for (int i = 0; i < 7; ++i)
-        DressSkinButton(m_context.folder, m_picButton[i], kButtons[i].picture, &error);
+    DressSkinButtons(m_context.folder, kButtons, m_picButton, &error);
 
     // A member count of 0 leaves nothing to choose: the bar is off and nothing can be added.
-    const int members = catalogues.MemberCount;
-    const int member = std::clamp<int>(settings.CurrentMember, 1, std::max(1, members));
-    {
-        const QSignalBlocker block(m_hscAny[5]);
-        m_hscAny[5]->setRange(1, std::max(1, members));
-        m_hscAny[5]->setValue(member);
-    }
-    m_hscAny[5]->setEnabled(members > 0);
+    const int member = PrepareMemberBar(m_hscAny[5], m_context);
 
     const bool dateMode = m_editMode == EditMode::Date;
     for (int i = 0; i < 3; ++i)
@@ -393,16 +369,7 @@ void AlarmInputDialog::onMemberBar(int value) {
 }
 
 void AlarmInputDialog::listMember(int member) {
-    const Catalogues& catalogues = m_context.core.catalogues;
-    const bool any = catalogues.MemberCount > 0;
-    m_lblAny[5]->setText(any ? catalogues.MemberName(member) : QString());
-    // A member whose folder is missing shows no files: there is nothing to add or to play.
-    const bool listed = any && m_fltMovie->listFolder(m_context.memberFolder(member));
-    if (!any)
-        m_fltMovie->clear();
-    m_picButton[4]->setEnabled(listed);
-    m_picButton[2]->setEnabled(listed);
-    m_fltMovie->setEnabled(listed);
+    ShowMemberFiles(m_context, member, m_lblAny[5], m_fltMovie, m_picButton[4], m_picButton[2]);
 }
 
 void AlarmInputDialog::onWeekBar(int value) {
@@ -415,10 +382,12 @@ void AlarmInputDialog::ChooseFaceMark(int label) {
         return;
     for (int k = 6; k <= 17; ++k) {
         m_lblTitle[k]->setProperty("tag", k == label ? QStringLiteral("1") : QStringLiteral("0"));
-        m_lblTitle[k]->setStyleSheet(k == label ? QStringLiteral("color: cyan; background: transparent; "
-                                                                 "border: 1px solid black;")
-                                                : QStringLiteral("color: black; background: transparent; "
-                                                                 "border: 1px solid black;"));
+        // Cyan on dark for the chosen mark, black on light for the others: both stay readable on
+        // any season's picture. Palettes, not style sheets: a change of date recolours all twelve.
+        QPalette colours = m_lblTitle[k]->palette();
+        colours.setColor(QPalette::WindowText, k == label ? QColor(Qt::cyan) : QColor(Qt::black));
+        colours.setColor(QPalette::Window, k == label ? QColor(0, 0, 0, 170) : QColor(255, 255, 255, 150));
+        m_lblTitle[k]->setPalette(colours);
     }
     m_chosenKao = label;
 }
@@ -601,7 +570,7 @@ void AlarmInputDialog::DropFiles(const QStringList& paths) {
 }
 
 void AlarmInputDialog::ClickSkinButton(int index, Qt::MouseButton button) {
-    m_lastButton = button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
+    m_lastButton = ButtonCode(button);
     if (m_lastButton != 2 && m_picButton[index]->isEnabled())
         onSkinButton(index);
 }
@@ -635,11 +604,7 @@ void AlarmInputDialog::onSkinButton(int index) {
 }
 
 void AlarmInputDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (!m_background.isNull())
-        painter.drawPixmap(rect(), m_background);
-    else
-        painter.fillRect(rect(), QColor(64, 64, 64));
+    PaintBackground(this, m_background);
 }
 
 bool AlarmInputDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -661,7 +626,7 @@ bool AlarmInputDialog::eventFilter(QObject* watched, QEvent* event) {
     const int index = static_cast<int>(mark - m_lblTitle.begin());
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (type == QEvent::MouseButtonPress) {
-        m_lastButton = mouse->button() == Qt::RightButton ? 2 : mouse->button() == Qt::MiddleButton ? 4 : 1;
+        m_lastButton = ButtonCode(mouse->button());
         return true;
     }
     if (type == QEvent::MouseButtonRelease) {

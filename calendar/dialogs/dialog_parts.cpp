@@ -9,7 +9,9 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QUrl>
 
 namespace pemika {
@@ -135,10 +137,67 @@ QPixmap LoadPicture(const QString& path, QString* error) {
     return QPixmap::fromImage(image);
 }
 
-void DressSkinButton(const ProgramFolder& folder, SkinButton* button, int picture, QString* error) {
-    const QString system = QStringLiteral("graphic\\system\\button%1").arg(picture);
-    button->setPictures(LoadPicture(folder.path(system + QStringLiteral(".jpg")), error),
-                        folder.path(system + QStringLiteral("_set.jpg")));
+void PaintBackground(QWidget* window, const QPixmap& picture) {
+    QPainter painter(window);
+    if (!picture.isNull())
+        painter.drawPixmap(window->rect(), picture);
+    else
+        painter.fillRect(window->rect(), QColor(64, 64, 64));
+}
+
+int ButtonCode(Qt::MouseButton button) {
+    return button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
+}
+
+void MakeSkinButtons(QWidget* parent, std::span<const SkinPlace> places, std::span<SkinButton*> buttons,
+                     int* lastButton, const std::function<void(int)>& onClick) {
+    for (size_t i = 0; i < places.size() && i < buttons.size(); ++i) {
+        auto* button = new SkinButton(static_cast<int>(i), parent);
+        button->setObjectName(QStringLiteral("picButton_%1").arg(i));
+        button->setGeometry(places[i].x, places[i].y, 65, 17);
+        if (places[i].tip)
+            button->setToolTip(QString::fromUtf16(places[i].tip));
+        QObject::connect(button, &SkinButton::mouseDown, parent,
+                         [lastButton](int, Qt::MouseButton b) { *lastButton = ButtonCode(b); });
+        QObject::connect(button, &SkinButton::clicked, parent, [lastButton, onClick](int index) {
+            if (*lastButton != 2)
+                onClick(index);
+        });
+        buttons[i] = button;
+    }
+}
+
+void DressSkinButtons(const ProgramFolder& folder, std::span<const SkinPlace> places,
+                      std::span<SkinButton* const> buttons, QString* error) {
+    for (size_t i = 0; i < places.size() && i < buttons.size(); ++i) {
+        const QString system = QStringLiteral("graphic\\system\\button%1").arg(places[i].picture);
+        buttons[i]->setPictures(LoadPicture(folder.path(system + QStringLiteral(".jpg")), error),
+                                folder.path(system + QStringLiteral("_set.jpg")));
+    }
+}
+
+int PrepareMemberBar(QScrollBar* bar, const DialogContext& context) {
+    const int members = context.core.catalogues.MemberCount;
+    const int member = std::clamp<int>(context.core.settings.CurrentMember, 1, std::max(1, members));
+    const QSignalBlocker block(bar);
+    bar->setRange(1, std::max(1, members));
+    bar->setValue(member);
+    bar->setEnabled(members > 0);
+    return member;
+}
+
+void ShowMemberFiles(const DialogContext& context, int member, QLabel* name, MediaFileList* files,
+                     QWidget* add, QWidget* test) {
+    const Catalogues& catalogues = context.core.catalogues;
+    const bool any = catalogues.MemberCount > 0;
+    name->setText(any ? catalogues.MemberName(member) : QString());
+    // A member whose folder is missing shows no files: there is nothing to add or to play.
+    const bool listed = any && files->listFolder(context.memberFolder(member));
+    if (!any)
+        files->clear();
+    add->setEnabled(listed);
+    test->setEnabled(listed);
+    files->setEnabled(listed);
 }
 
 void TestPlay(const DialogContext& context, const DialogHost& host, const QString& memberDir,

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 
 class QLabel;
 class QScrollBar;
@@ -81,8 +82,32 @@ QString PreparationFailure(const QString& description, const QString& memberFold
 
 // Loads a picture that must be there; the first failure goes to `error`, naming the file.
 QPixmap LoadPicture(const QString& path, QString* error);
-// The skin button's normal picture "buttonN.jpg" and pressed picture "buttonN_set.jpg".
-void DressSkinButton(const ProgramFolder& folder, SkinButton* button, int picture, QString* error);
+// Fills the window with its season picture.
+void PaintBackground(QWidget* window, const QPixmap& picture);
+
+// Where a dialog's skin button stands, its picture "buttonN.jpg" ("buttonN_set.jpg" while pressed)
+// and its tooltip.
+struct SkinPlace {
+    int x, y;
+    int picture;
+    const char16_t* tip;
+};
+// 1 left, 2 right, 4 middle: what the dialogs remember of the last press.
+int ButtonCode(Qt::MouseButton button);
+// The skin buttons `picButton(i)`: each press is remembered in `lastButton`, and a click runs
+// `onClick` unless the press was with the right button.
+void MakeSkinButtons(QWidget* parent, std::span<const SkinPlace> places, std::span<SkinButton*> buttons,
+                     int* lastButton, const std::function<void(int)>& onClick);
+void DressSkinButtons(const ProgramFolder& folder, std::span<const SkinPlace> places,
+                      std::span<SkinButton* const> buttons, QString* error);
+
+// Gives the member bar the members' range and the current member without running its change;
+// without members it is off (range 1..1). Returns the member it stands on.
+int PrepareMemberBar(QScrollBar* bar, const DialogContext& context);
+// Shows the member's name and media files; adding and test play are possible only when the
+// member's folder could be listed.
+void ShowMemberFiles(const DialogContext& context, int member, QLabel* name, MediaFileList* files,
+                     QWidget* add, QWidget* test);
 
 // The test play of the dialogs' test buttons: a playing viewer is stopped first; when the viewer
 // window was up it is only hidden; otherwise the member's file plays.

@@ -2,6 +2,7 @@
 // board answered by a script. Every file they write is compared with a hand-written fixture.
 #include "calendar/dialogs/advanced_day_dialog.h"
 #include "calendar/dialogs/alarm_input_dialog.h"
+#include "calendar/window/calendar_window.h"
 #include "calendar/window/skin_button.h"
 #include "foundation/fake_desktop.h"
 #include "foundation/gui/qt_desktop.h"
@@ -11,6 +12,7 @@
 #include "temp_program_folder.h"
 #include "test_pictures.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -600,7 +602,7 @@ TEST_F(AlarmDialogTest, BoxesCountTheirLimitInCp932Bytes) {
     delete real.advancedDialog();
 }
 
-TEST_F(AlarmDialogTest, ASaveStaysWithinAFrame) {
+TEST_F(AlarmDialogTest, SavingAFullMonthRedrawsTheCalendarAndIsTimed) {
     // A month of day files and a year of TODAY MESSAGEs: more than a user keeps.
     QStringList today{kHeaderRecord.toString()};
     for (int d = 1; d <= 365; ++d)
@@ -610,6 +612,9 @@ TEST_F(AlarmDialogTest, ASaveStaysWithinAFrame) {
         m_dir.writeRecords(
             kAlarm + DayFileName(QDate(2002, 3, d)),
             {QStringLiteral(";1"), S(u"07:00@n朝@nsample\\wake.wav"), S(u"21:00@n夜@nsample\\lunch.wav")});
+    // The real calendar redraws its month as part of the save.
+    CalendarWindow calendar(m_dir.folder(), m_core, m_state, m_desktop, m_clock, m_random, m_viewer);
+    m_host.setSchedule = [&calendar](QDate date) { return calendar.SetSchedule(date); };
     open(QDate(2002, 3, 9));
     for (int h = 0; h < 24; ++h)
         addAlarm(h, 15, 1, QStringLiteral("wake.wav"), S(u"毎時のアラームです"));
@@ -627,6 +632,28 @@ TEST_F(AlarmDialogTest, ASaveStaysWithinAFrame) {
     std::printf("save of a date: median %.2f ms, worst %.2f ms\n", medianMs,
                 static_cast<double>(times.last()) / 1e6);
     EXPECT_TRUE(warnings().isEmpty());
+    // The 9th (cell 13) shows the face-mark just saved, the 10th its own.
+    EXPECT_EQ(calendar.findChild<QLabel*>(QStringLiteral("lblMark_13"))->text().trimmed(), QStringLiteral("(0)"));
+    EXPECT_EQ(calendar.findChild<QLabel*>(QStringLiteral("lblMark_14"))->text().trimmed(), QStringLiteral("(1)"));
+}
+
+TEST_F(AlarmDialogTest, TheTrayMenuAndMinimisingHideTheDialogUnlessABoardAsks) {
+    CalendarWindow calendar(m_dir.folder(), m_core, m_state, m_desktop, m_clock, m_random, m_viewer);
+    calendar.hideAlarmDialog = [this] { dialog().hide(); };
+    QAction* mnuSche = calendar.popUpMenu()->findChild<QAction*>(QStringLiteral("mnuSche"));
+    ASSERT_NE(mnuSche, nullptr);
+    EXPECT_EQ(mnuSche->text(), S(u"InputAlarmの非表示"));
+    open(QDate(2002, 3, 9));
+    m_state.PromptDepth = 1;
+    mnuSche->trigger();
+    EXPECT_TRUE(dialog().isVisible());
+    m_state.PromptDepth = 0;
+    mnuSche->trigger();
+    EXPECT_FALSE(dialog().isVisible());
+
+    open(QDate(2002, 3, 9));
+    calendar.ClickSkinButton(4); // minimise to the notification area
+    EXPECT_FALSE(dialog().isVisible());
 }
 
 // --- the advanced day dialog --------------------------------------------------------------------
