@@ -100,6 +100,17 @@ first_dir=$(iconv -f CP932 -t UTF-8 "$prog/tvnk.ini" | tr -d '\r' | sed -n 's/^M
     head -c 800 /dev/zero | tr '\0' '\200'
 } >"$prog/movie/$first_dir/chime.wav"
 
+# Cell 16 (third row, third column) always holds a day of the shown month: the day's TODAY MESSAGE
+# and extended message are there before the start, so the dialogs show Japanese text.
+first_weekday=$(date -d "$(date +%Y-%m-01)" +%w)
+cell_date=$(date -d "$(date +%Y-%m-01) + $((16 - first_weekday)) days" +%Y/%m/%d)
+stamp=${cell_date//\//}
+mkdir -p "$prog/alarm/$user"
+printf '";ﾌｧｲﾙ形式合わせ"\r\n"%s--今日は会議の日です"\r\n' "$cell_date" |
+    iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/today.txt"
+printf '"午前は資料づくり\r\n午後は会議室で打ち合わせ"\r\n"%s\\chime.wav"\r\n"おはようございます"\r\n' "$first_dir" |
+    iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/AdMessage_$stamp.txt"
+
 title=$(iconv -f CP932 -t UTF-8 "$prog/tvnk.ini" | tr -d '\r' | sed -n 's/^Title=//p')
 title_pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
 "$prog/pemika" >"$work/pemika.log" 2>&1 &
@@ -111,7 +122,6 @@ click_at "$W" 60 40 # CALENDAR
 wait_for 5 "the month opening" size_is "$W" 634x294
 pass "calendar expanded"
 
-# Cell 16 (third row, third column) always holds a day of the shown month.
 click_at "$W" $((252 + 2 * 52 + 24)) $((72 + 2 * 32 + 10)) 2
 wait_for 10 "the window \"Input Alarm\" appearing after a double-click on a day" shown '^Input Alarm$'
 D=$(visible_window "$pid" '^Input Alarm$')
@@ -123,15 +133,20 @@ save_shot alarm_input.png "$D"
 # ADD with the first file of the first member, then SAVE: the day file appears.
 click_at "$D" $((316 + 32)) $((354 + 8))
 click_at "$D" $((316 + 32)) $((380 + 8))
-day_file() { compgen -G "$prog/alarm/$user/sc_*.txt" >/dev/null; }
+day_file() { [[ -f $prog/alarm/$user/sc_$stamp.txt ]]; }
 wait_for 5 "a day file written by SAVE" day_file
-file=$(compgen -G "$prog/alarm/$user/sc_*.txt" | head -n 1)
+file=$prog/alarm/$user/sc_$stamp.txt
 text=$(iconv -f CP932 -t UTF-8 "$file" | tr -d '\r')
 [[ $(sed -n 1p <<<"$text") =~ ^\"\;[0-9]+\"$ ]] || fail "$(basename "$file") does not start with a face-mark record: $text"
 [[ $(sed -n 2p <<<"$text") =~ ^\"[0-2][0-9]:[0-5][0-9]@n@n$first_dir\\chime.wav\"$ ]] ||
     fail "$(basename "$file") has no alarm record for chime.wav: $text"
 LC_ALL=C grep -q $'[^\r]$' "$file" && fail "$(basename "$file") has a line not ending in CR LF"
+[[ $(basename "$file") == "sc_$stamp.txt" ]] || fail "SAVE wrote $(basename "$file"), expected sc_$stamp.txt"
 pass "SAVE wrote $(basename "$file"): face-mark record, then the alarm"
+iconv -f CP932 -t UTF-8 "$prog/alarm/$user/today.txt" | grep -q "^\"$cell_date--今日は会議の日です\"" ||
+    fail "the day's TODAY MESSAGE did not survive the save"
+sleep 0.3
+save_shot alarm_input_saved.png "$D"
 
 # "T" opens the advanced day dialog.
 click_at "$D" $((566 + 13)) $((2 + 11)) 2
