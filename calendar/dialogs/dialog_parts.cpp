@@ -183,6 +183,9 @@ int PrepareMemberBar(QScrollBar* bar, const DialogContext& context) {
     bar->setRange(1, std::max(1, members));
     bar->setValue(member);
     bar->setEnabled(members > 0);
+    // The bar taking its value is a member change: a current member past the end becomes the last.
+    if (members > 0)
+        context.core.settings.CurrentMember = static_cast<qint16>(member);
     return member;
 }
 
