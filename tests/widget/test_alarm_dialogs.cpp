@@ -59,6 +59,8 @@ protected:
         s.FontColors = {Rgb{255, 0, 0}, Rgb{0, 128, 0}, Rgb{0, 0, 255}, Rgb{128, 0, 128}};
         s.CurrentMember = 1;
         s.Okiniiri = 0;
+        s.KeiMes = {S(u"一"), S(u"全部消しちゃうよ？"), S(u"このアラームを消しちゃうよ？"), S(u"四"),
+                    S(u"保存しないで閉じるよ？")};
         Catalogues& c = m_core.catalogues;
         c.MemberNames = {QString(), S(u"さくら"), S(u"もも")};
         c.MemberDirs = {QString(), QStringLiteral("sample"), QStringLiteral("team")};
@@ -384,6 +386,7 @@ TEST_F(AlarmDialogTest, DeletingADayAsksFirstAndTakesItsTodayMessageWithIt) {
     EXPECT_TRUE(m_dir.exists(kAlarm + QStringLiteral("sc_20020309.txt")));
     EXPECT_EQ(lines().size(), 1);
     EXPECT_EQ(MessageBoard::lastBuilt()->windowTitle(), S(u"さくらからのメッセージ"));
+    EXPECT_EQ(MessageBoard::lastBuilt()->message(), S(u"全部消しちゃうよ？"));
 
     MessageBoard::setNextAnswer(MessageBoard::kOk);
     clickButton(3);
@@ -434,6 +437,7 @@ TEST_F(AlarmDialogTest, ClosingAsksOnlyAfterAnAddOrADoubleClickRemoval) {
     clickLine(1, true);
     EXPECT_EQ(lines(), QStringList({QStringLiteral("07:00--a--team\\wake.wav"),
                                     QStringLiteral("09:00--c--team\\wake.wav")}));
+    EXPECT_EQ(MessageBoard::lastBuilt()->message(), S(u"このアラームを消しちゃうよ？"));
     EXPECT_TRUE(dialog().listChanged());
     EXPECT_EQ(bar(5)->value(), 1); // back to the first member
     EXPECT_EQ(box(0)->text(), QString());
@@ -441,11 +445,26 @@ TEST_F(AlarmDialogTest, ClosingAsksOnlyAfterAnAddOrADoubleClickRemoval) {
     MessageBoard::setNextAnswer(MessageBoard::kCancel);
     clickButton(1);
     EXPECT_TRUE(dialog().isVisible());
+    EXPECT_EQ(MessageBoard::lastBuilt()->message(), S(u"保存しないで閉じるよ？"));
     MessageBoard::setNextAnswer(MessageBoard::kOk);
     clickButton(1);
     EXPECT_FALSE(dialog().isVisible());
     // Nothing was saved.
     EXPECT_EQ(ReadRecordFile(m_dir.path(kAlarm + QStringLiteral("sc_20020310.txt"))).value.size(), 4);
+}
+
+TEST_F(AlarmDialogTest, ClosingWithChangesPutsAPlayingViewerAwaySoTheBoardCanAsk) {
+    open(QDate(2002, 3, 10));
+    addAlarm(7, 0, 1, QStringLiteral("meeting.mpg"), QString());
+    clickButton(2); // the movie plays in the shown viewer
+    m_state.ViewerShown = true;
+    MessageBoard::setNextAnswer(MessageBoard::kOk);
+    clickButton(1);
+    EXPECT_FALSE(m_viewer.IsShown());
+    EXPECT_EQ(m_completions, 1);
+    EXPECT_FALSE(m_state.ViewerShown);
+    EXPECT_FALSE(m_viewChecked);
+    EXPECT_FALSE(dialog().isVisible());
 }
 
 TEST_F(AlarmDialogTest, TextsTheRecordsCannotHoldAreRefusedAndNothingIsSaved) {
@@ -633,8 +652,10 @@ TEST_F(AlarmDialogTest, SavingAFullMonthRedrawsTheCalendarAndIsTimed) {
                 static_cast<double>(times.last()) / 1e6);
     EXPECT_TRUE(warnings().isEmpty());
     // The 9th (cell 13) shows the face-mark just saved, the 10th its own.
-    EXPECT_EQ(calendar.findChild<QLabel*>(QStringLiteral("lblMark_13"))->text().trimmed(), QStringLiteral("(0)"));
-    EXPECT_EQ(calendar.findChild<QLabel*>(QStringLiteral("lblMark_14"))->text().trimmed(), QStringLiteral("(1)"));
+    EXPECT_EQ(calendar.findChild<QLabel*>(QStringLiteral("lblMark_13"))->text().trimmed(),
+              QStringLiteral("(0)"));
+    EXPECT_EQ(calendar.findChild<QLabel*>(QStringLiteral("lblMark_14"))->text().trimmed(),
+              QStringLiteral("(1)"));
 }
 
 TEST_F(AlarmDialogTest, TheTrayMenuAndMinimisingHideTheDialogUnlessABoardAsks) {
