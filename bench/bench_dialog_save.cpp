@@ -1,6 +1,6 @@
 // How long the alarm dialog holds the window thread: a save of a date (files, the next alarm and
-// the calendar's month redrawn) and a move to another date, on a year of TODAY MESSAGEs and a
-// month of day files.
+// the calendar's month redrawn), a move to another date and the opening from a day cell, on a
+// year of TODAY MESSAGEs and a month of day files.
 #include "calendar/dialogs/alarm_input_dialog.h"
 #include "calendar/window/calendar_window.h"
 #include "foundation/cp932.h"
@@ -125,6 +125,13 @@ void BM_MoveToAnotherDate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MoveToAnotherDate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_OpenDate(benchmark::State& state) {
+    Setup setup;
+    for (auto _ : state)
+        setup.dialog->ShowForm(QDate(2002, 3, 9), 0, 7);
+}
+BENCHMARK(BM_OpenDate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
