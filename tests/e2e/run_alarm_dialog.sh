@@ -51,6 +51,8 @@ fail() {
     exit 1
 }
 pass() { echo "  ok: $*"; }
+# A command that fails outside a check still says where.
+trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
 wait_for() {
     local seconds=$1 what=$2
     shift 2
