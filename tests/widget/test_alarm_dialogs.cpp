@@ -13,13 +13,17 @@
 #include "test_pictures.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -517,9 +521,10 @@ TEST_F(AlarmDialogTest, RightClicksOnFaceMarksAndButtonsDoNothing) {
 
 TEST_F(AlarmDialogTest, AMissingMemberFolderListsNothingAndDisablesAddAndTest) {
     QDir(m_dir.path(QStringLiteral("movie\\team"))).removeRecursively();
+    m_core.settings.CurrentMember = 2; // the dialog opens on it
     open(QDate(2002, 3, 10));
-    bar(5)->setValue(2);
     EXPECT_TRUE(dialog().isVisible());
+    EXPECT_EQ(bar(5)->value(), 2);
     EXPECT_EQ(files()->count(), 0);
     EXPECT_FALSE(child<SkinButton>(QStringLiteral("picButton_4"))->isEnabled());
     EXPECT_FALSE(child<SkinButton>(QStringLiteral("picButton_2"))->isEnabled());
@@ -546,8 +551,17 @@ TEST_F(AlarmDialogTest, DroppedFilesAreCopiedAndAFailureNamesTheFile) {
     TempProgramFolder outside;
     outside.write(QStringLiteral("new.wav"), QStringLiteral("new"));
     open(QDate(2002, 3, 10));
-    dialog().DropFiles(
-        {outside.path(QStringLiteral("new.wav")), outside.path(QStringLiteral("missing.wav"))});
+    // Dropped on the list as a file manager drops them: a list of local file links.
+    QMimeData links;
+    links.setUrls({QUrl::fromLocalFile(outside.path(QStringLiteral("new.wav"))),
+                   QUrl::fromLocalFile(outside.path(QStringLiteral("missing.wav")))});
+    QWidget* target = files()->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
     EXPECT_EQ(fileNames(), QStringList({QStringLiteral("lunch.wav"), QStringLiteral("meeting.mpg"),
                                         QStringLiteral("new.wav"), QStringLiteral("wake.wav")}));
     ASSERT_EQ(warnings().size(), 1);
