@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -624,8 +625,9 @@ TEST_F(AlarmDialogTest, BoxesCountTheirLimitInCp932Bytes) {
     EXPECT_EQ(message->text(), QString(20, QChar(u'あ')));
     auto* today = real.findChild<QLineEdit*>(QStringLiteral("txtAny_1"));
     today->clear();
-    today->insert(QString(45, QChar(u'a')));
-    EXPECT_EQ(today->text(), QString(40, QChar(u'a')));
+    QApplication::clipboard()->setText(S(u"ab") + QString(21, QChar(u'い')));
+    today->paste(); // 2 + 38 bytes fit: the 20th full-width character would make 42
+    EXPECT_EQ(today->text(), S(u"ab") + QString(19, QChar(u'い')));
 
     real.OpenAdvanced();
     ASSERT_NE(real.advancedDialog(), nullptr);
