@@ -17,19 +17,19 @@
 namespace pemika {
 namespace {
 
-constexpr int kWidth = 600;
+constexpr int kWidth = 640;
 constexpr int kHeight = 404;
 
 const char16_t* const kWeekNames[7] = {u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT"};
 
 const SkinPlace kButtons[7] = {
-    {316, 380, 5, u"入力したアラーム等の情報を確定します"},
-    {524, 380, 6, u"アラームの設定画面を閉じます"},
+    {336, 380, 5, u"入力したアラーム等の情報を確定します"},
+    {567, 380, 6, u"アラームの設定画面を閉じます"},
     {8, 380, 10, u"アラームをテスト再生します"},
-    {420, 380, 11, u"この日のTODAY MESSAGE、アラーム等を全て削除します"},
-    {316, 354, 18, u"アラームリストにアラームを追加します"},
-    {420, 354, 20, u"選択されているアラームリストを消去します"},
-    {524, 354, 19, u"アラームリストをすべて消去します"},
+    {452, 380, 11, u"この日のTODAY MESSAGE、アラーム等を全て削除します"},
+    {336, 354, 18, u"アラームリストにアラームを追加します"},
+    {452, 354, 20, u"選択されているアラームリストを消去します"},
+    {567, 354, 19, u"アラームリストをすべて消去します"},
 };
 
 QString Str(const char16_t* text) {
@@ -58,7 +58,7 @@ AlarmInputDialog::~AlarmInputDialog() {
 }
 
 void AlarmInputDialog::buildControls() {
-    const QFont gothic12(QStringLiteral("ＭＳ ゴシック"), 12);
+    const QFont gothic12 = m_boxFont;
     QFont gothicBig(QStringLiteral("ＭＳ ゴシック"));
     gothicBig.setPointSizeF(14.25);
     gothicBig.setBold(true);
@@ -100,7 +100,7 @@ void AlarmInputDialog::buildControls() {
                                QStringLiteral("本日のメッセージです"), {296, 6, 200, 16});
     m_lblAdv = new QLabel(QStringLiteral("T"), this);
     m_lblAdv->setObjectName(QStringLiteral("lblAdv"));
-    m_lblAdv->setGeometry(566, 2, 26, 22);
+    m_lblAdv->setGeometry(606, 2, 26, 22);
     m_lblAdv->setFont(gothicBig);
     m_lblAdv->setAlignment(Qt::AlignCenter);
     m_lblAdv->setToolTip(QStringLiteral("本日用の拡張設定画面を開きます"));
@@ -109,12 +109,12 @@ void AlarmInputDialog::buildControls() {
     m_lblAdv->installEventFilter(this);
     m_txtAny[1] = new QLineEdit(this);
     m_txtAny[1]->setToolTip(QStringLiteral("本日のメッセージを入力します"));
-    m_txtAny[1]->setGeometry(296, 26, 296, 24);
+    m_txtAny[1]->setGeometry(296, 26, 336, 24);
     m_lblTitle[32] = MakeTitle(this, 32, QStringLiteral("ALARM MESSAGE"),
                                QStringLiteral("アラームが鳴った時のメッセージです"), {296, 54, 200, 16});
     m_txtAny[0] = new QLineEdit(this);
     m_txtAny[0]->setToolTip(QStringLiteral("アラームのメッセージを入力します"));
-    m_txtAny[0]->setGeometry(296, 72, 296, 24);
+    m_txtAny[0]->setGeometry(296, 72, 336, 24);
     for (int i = 0; i < 2; ++i) {
         m_txtAny[i]->setObjectName(QStringLiteral("txtAny_%1").arg(i));
         m_txtAny[i]->setFont(gothic12);
@@ -130,7 +130,7 @@ void AlarmInputDialog::buildControls() {
     for (int n = 0; n < 12; ++n) {
         auto* mark = new QLabel(this);
         mark->setObjectName(QStringLiteral("lblTitle_%1").arg(6 + n));
-        mark->setGeometry(296 + 74 * (n % 4), 118 + 24 * (n / 4), 72, 22);
+        mark->setGeometry(296 + 84 * (n % 4), 118 + 24 * (n / 4), 82, 22);
         mark->setFont(markFont);
         mark->setAlignment(Qt::AlignCenter);
         mark->setToolTip(QStringLiteral("ここでセットした顔文字をカレンダーに表示します"));
@@ -145,7 +145,7 @@ void AlarmInputDialog::buildControls() {
                               {296, 192, 200, 16});
     m_lstAny = new QListWidget(this);
     m_lstAny->setObjectName(QStringLiteral("lstAny"));
-    m_lstAny->setGeometry(296, 210, 296, 140);
+    m_lstAny->setGeometry(296, 210, 336, 140);
     m_lstAny->setToolTip(QStringLiteral("アラームのリストです"));
     QFont listFont(QStringLiteral("ＭＳ ゴシック"));
     listFont.setPointSizeF(9.75);
@@ -224,6 +224,8 @@ QString AlarmInputDialog::prepareInput() {
     m_txtAny[0]->clear();
     m_txtAny[1]->setEnabled(dateMode);
     m_txtAny[1]->clear();
+    m_txtAny[1]->setPlaceholderText(QString());
+    m_txtAny[1]->setFont(m_boxFont);
 
     int hour = 0;
     int minute = 0;
@@ -246,9 +248,15 @@ QString AlarmInputDialog::prepareInput() {
         m_hscAny[1]->setValue(m_editDate.month());
         setWindowTitle(QStringLiteral("Input Alarm"));
     } else {
-        m_txtAny[1]->setText(m_editMode == EditMode::Everyday
-                                 ? QStringLiteral("EVERYDAYモードではTODAY MESSAGEは入力できません")
-                                 : QStringLiteral("WEEKモードではTODAY MESSAGEは入力できません"));
+        // The notice is longer than the box's 40 bytes and must not be taken for a message: it is
+        // the empty box's placeholder, small enough to be read whole.
+        QFont notice = m_boxFont;
+        notice.setPointSize(9);
+        m_txtAny[1]->setFont(notice);
+        m_txtAny[1]->setPlaceholderText(
+            m_editMode == EditMode::Everyday
+                ? QStringLiteral("EVERYDAYモードではTODAY MESSAGEは入力できません")
+                : QStringLiteral("WEEKモードではTODAY MESSAGEは入力できません"));
         m_lblAny[0]->setText(QStringLiteral("--------"));
         m_lblAny[1]->setText(QStringLiteral("----"));
         m_lblAny[2]->setText(QStringLiteral("----"));

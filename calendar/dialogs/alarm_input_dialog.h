@@ -7,6 +7,7 @@
 #include "calendar/dialogs/schedule_editing.h"
 
 #include <QDate>
+#include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -96,6 +97,7 @@ private:
     bool m_preparing = false;
 
     QPixmap m_background;
+    const QFont m_boxFont{QStringLiteral("ＭＳ ゴシック"), 12};
     std::array<QLabel*, 34> m_lblTitle{};
     std::array<QLabel*, 7> m_lblAny{};
     std::array<QScrollBar*, 7> m_hscAny{};

@@ -44,6 +44,9 @@ trap 'exit 143' TERM
 
 fail() {
     echo "FAIL: $*" >&2
+    # The whole screen as it stood, for whoever looks into the failure.
+    [[ -n ${DISPLAY:-} ]] && "$shot_tool" "$out_dir/alarm_dialog_failure.png" >/dev/null 2>&1 &&
+        echo "screen at the failure: $out_dir/alarm_dialog_failure.png" >&2
     local log
     for log in "$work"/*.log; do
         [[ -s $log ]] && { echo "---- $(basename "$log")" >&2; tail -n 40 "$log" >&2; }
@@ -62,7 +65,9 @@ wait_for() {
         sleep 0.1
     done
 }
-visible_window() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1; }
+# One mapped window of the process with a name matching the pattern; empty if none. xdotool may
+# give up on a window that goes away while it searches: what it printed still counts.
+visible_window() { { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true; } | head -n 1; }
 window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
 shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
 hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
@@ -73,7 +78,10 @@ save_shot() {
     pass "screenshot $out_dir/$1"
 }
 # Clicks at a point of a window: once, or twice as a double-click.
-click_at() { xdotool mousemove --window "$1" "$2" "$3" click --repeat "${4:-1}" --delay 60 1; }
+click_at() {
+    xdotool mousemove --sync --window "$1" "$2" "$3"
+    xdotool click --repeat "${4:-1}" --delay 60 1
+}
 
 user=$(id -un)
 export QT_QPA_PLATFORM=xcb
@@ -128,13 +136,13 @@ click_at "$W" $((252 + 2 * 52 + 24)) $((72 + 2 * 32 + 10)) 2
 wait_for 10 "the window \"Input Alarm\" appearing after a double-click on a day" shown '^Input Alarm$'
 D=$(visible_window "$pid" '^Input Alarm$')
 pass "\"Input Alarm\" is shown (id $D)"
-[[ $(window_size "$D") == 600x404 ]] || fail "the dialog is $(window_size "$D"), expected 600x404"
+[[ $(window_size "$D") == 640x404 ]] || fail "the dialog is $(window_size "$D"), expected 640x404"
 sleep 0.5
 save_shot alarm_input.png "$D"
 
 # ADD with the first file of the first member, then SAVE: the day file appears.
-click_at "$D" $((316 + 32)) $((354 + 8))
-click_at "$D" $((316 + 32)) $((380 + 8))
+click_at "$D" $((336 + 32)) $((354 + 8))
+click_at "$D" $((336 + 32)) $((380 + 8))
 day_file() { [[ -f $prog/alarm/$user/sc_$stamp.txt ]]; }
 wait_for 5 "a day file written by SAVE" day_file
 file=$prog/alarm/$user/sc_$stamp.txt
@@ -151,7 +159,7 @@ sleep 0.3
 save_shot alarm_input_saved.png "$D"
 
 # "T" opens the advanced day dialog.
-click_at "$D" $((566 + 13)) $((2 + 11)) 2
+click_at "$D" $((606 + 13)) $((2 + 11)) 2
 wait_for 10 "the window \"Advanced Alarm\" appearing after a double-click on T" shown '^Advanced Alarm$'
 A=$(visible_window "$pid" '^Advanced Alarm$')
 [[ $(window_size "$A") == 460x356 ]] || fail "the advanced dialog is $(window_size "$A"), expected 460x356"
@@ -159,9 +167,22 @@ sleep 0.5
 save_shot advanced_day.png "$A"
 click_at "$A" $((387 + 32)) $((332 + 8)) # close: unloaded without a question
 wait_for 5 "the advanced dialog closing" hidden '^Advanced Alarm$'
-click_at "$D" $((524 + 32)) $((380 + 8)) # close: the list was saved, nothing to ask
+click_at "$D" $((567 + 32)) $((380 + 8)) # close: the list was saved, nothing to ask
 wait_for 5 "the alarm dialog hiding" hidden '^Input Alarm$'
 pass "both dialogs closed"
+
+# The buttons under the month open the same dialog for every day and for a weekday.
+for button in "472 EVERYDAY" "540 WEEK"; do
+    read -r x mode <<<"$button"
+    click_at "$W" $((x + 32)) $((272 + 8))
+    wait_for 10 "the window \"Input Alarm($mode)\" appearing" shown "^Input Alarm\($mode\)\$"
+    D=$(visible_window "$pid" "^Input Alarm\($mode\)\$")
+    sleep 0.3
+    save_shot "alarm_input_${mode,,}.png" "$D"
+    click_at "$D" $((567 + 32)) $((380 + 8))
+    wait_for 5 "the $mode dialog hiding" hidden "^Input Alarm\($mode\)\$"
+    pass "\"Input Alarm($mode)\" opens from its button and closes"
+done
 
 click_at "$W" 15 15 # exit
 for ((i = 0; i < 200; ++i)); do

@@ -284,7 +284,8 @@ TEST_F(AlarmDialogTest, WeekModeOpensOnTodaysWeekdayAndReadsItsFile) {
     EXPECT_FALSE(bar(0)->isVisibleTo(&dialog()));
     EXPECT_FALSE(label(QStringLiteral("lblAny_0"))->isVisibleTo(&dialog()));
     EXPECT_FALSE(box(1)->isEnabled());
-    EXPECT_EQ(box(1)->text(), S(u"WEEKモードではTODAY MESSAGEは入力できません"));
+    EXPECT_EQ(box(1)->placeholderText(), S(u"WEEKモードではTODAY MESSAGEは入力できません"));
+    EXPECT_EQ(box(1)->text(), QString()); // a notice, not a message
     EXPECT_EQ(any(1), QStringLiteral("----"));
     EXPECT_EQ(any(3) + u':' + any(4), QStringLiteral("00:00"));
     EXPECT_FALSE(label(QStringLiteral("lblTitle_6"))->isEnabled());
@@ -298,7 +299,7 @@ TEST_F(AlarmDialogTest, WeekModeOpensOnTodaysWeekdayAndReadsItsFile) {
     EXPECT_EQ(any(0), QStringLiteral("--------"));
     EXPECT_TRUE(label(QStringLiteral("lblAny_0"))->isVisibleTo(&dialog()));
     EXPECT_FALSE(bar(6)->isVisibleTo(&dialog()));
-    EXPECT_EQ(box(1)->text(), S(u"EVERYDAYモードではTODAY MESSAGEは入力できません"));
+    EXPECT_EQ(box(1)->placeholderText(), S(u"EVERYDAYモードではTODAY MESSAGEは入力できません"));
 }
 
 TEST_F(AlarmDialogTest, TheTLabelOpensTheAdvancedDialogInDateModeOnly) {
@@ -419,7 +420,7 @@ TEST_F(AlarmDialogTest, DeletingTheEverydayFileLeavesTodayTxtAlone) {
     clickButton(3);
     EXPECT_FALSE(m_dir.exists(kAlarm + QStringLiteral("everyday.txt")));
     EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("today.txt")), today);
-    EXPECT_EQ(box(1)->text(), S(u"EVERYDAYモードではTODAY MESSAGEは入力できません"));
+    EXPECT_EQ(box(1)->placeholderText(), S(u"EVERYDAYモードではTODAY MESSAGEは入力できません"));
 }
 
 TEST_F(AlarmDialogTest, ClosingAsksOnlyAfterAnAddOrADoubleClickRemoval) {
