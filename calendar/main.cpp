@@ -1,6 +1,7 @@
 // The pemika executable: start-up only.
 #include "calendar/core/startup.h"
 #include "calendar/core/weekday_wallpaper.h"
+#include "calendar/dialogs/alarm_input_dialog.h"
 #include "calendar/media/module_player.h"
 #include "calendar/media/splash_window.h"
 #include "calendar/media/viewer_window.h"
@@ -93,6 +94,25 @@ int main(int argc, char** argv) {
     const QString settingsFile = folder.path(paths.value.SettingsFileName);
     window.move(ReadWindowPlace(settingsFile, QStringLiteral("MainWindowX"), QStringLiteral("MainWindowY")));
     viewer.move(ReadWindowPlace(settingsFile, QStringLiteral("ViewWindowX"), QStringLiteral("ViewWindowY")));
+    // The alarm dialog: made once, placed where it stood last time, shown from the calendar.
+    DialogHost dialogHost;
+    dialogHost.setSchedule = [&window](QDate date) { return window.SetSchedule(date); };
+    dialogHost.stopPlayback = [&window, &viewer] {
+        if (!viewer.IsPlaying())
+            return;
+        viewer.Stop();
+        window.engine().Complete();
+    };
+    dialogHost.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };
+    AlarmInputDialog alarmDialog(DialogContext{folder, core, state, desktop, clock, random, viewer},
+                                 dialogHost);
+    alarmDialog.move(
+        ReadWindowPlace(settingsFile, QStringLiteral("AlarmWindowX"), QStringLiteral("AlarmWindowY")));
+    window.openAlarmDialog = [&alarmDialog](QDate date, int mode, int kao) {
+        alarmDialog.ShowForm(date, mode, kao);
+    };
+    window.hideAlarmDialog = [&alarmDialog] { alarmDialog.hide(); };
+    window.alarmDialogPlace = [&alarmDialog] { return alarmDialog.frameGeometry().topLeft(); };
     if (QString error = window.ShowForm(); !error.isEmpty())
         return Fail(desktop, error + QStringLiteral(
                                          "\r\n壁紙ファイル、システムに必要な画像ファイルが存在していません"));

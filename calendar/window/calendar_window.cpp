@@ -209,7 +209,10 @@ void CalendarWindow::buildControls() {
     });
     m_mnuView->setObjectName(QStringLiteral("mnuView"));
     m_mnuView->setCheckable(true);
-    m_mnuSche = m_mnuPopUp->addAction(QStringLiteral("InputAlarmの非表示"), this, [] {});
+    m_mnuSche = m_mnuPopUp->addAction(QStringLiteral("InputAlarmの非表示"), this, [this] {
+        if (m_state.PromptDepth != 1 && hideAlarmDialog)
+            hideAlarmDialog();
+    });
     m_mnuSche->setObjectName(QStringLiteral("mnuSche"));
     m_mnuEnd = m_mnuPopUp->addAction(QStringLiteral("終了"), this, &CalendarWindow::Exit);
     m_mnuEnd->setObjectName(QStringLiteral("mnuEnd"));
@@ -536,6 +539,8 @@ void CalendarWindow::startProgram(const QString& name, bool isConfig) {
 }
 
 void CalendarWindow::minimiseEverything() {
+    if (hideAlarmDialog)
+        hideAlarmDialog();
     stopPlayback();
     if (m_state.ViewerShown) {
         m_viewer.Hide();

@@ -70,6 +70,8 @@ public:
     std::function<void(QDate date, int mode, int kao)> openAlarmDialog;
     // Opens the weekly wallpaper scheduler (skin button 11).
     std::function<void()> openWallpaperWindow;
+    // Hides the alarm dialog (the tray menu's entry, and minimising to the notification area).
+    std::function<void()> hideAlarmDialog;
 
     void ClickSkinButton(int index, Qt::MouseButton button = Qt::LeftButton);
     AlarmEngine& engine() { return *m_engine; }

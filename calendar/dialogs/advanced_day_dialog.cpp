@@ -1,0 +1,328 @@
+#include "advanced_day_dialog.h"
+
+#include "calendar/window/month_grid.h"
+#include "calendar/window/skin_button.h"
+#include "foundation/text.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+namespace pemika {
+namespace {
+
+constexpr int kWidth = 460;
+constexpr int kHeight = 356;
+
+const SkinPlace kButtons[6] = {
+    {232, 332, 5, u"拡張メッセージを保存します"},
+    {387, 332, 6, u"拡張メッセージ画面を終了します"},
+    {8, 332, 10, u"アラームをテスト再生します"},
+    {310, 332, 11, u"設定した日の初期起動アラームを消去します"},
+    {232, 222, 18, u"設定した日の初期起動アラームとして設定します"},
+    {310, 222, 20, nullptr},
+};
+
+} // namespace
+
+AdvancedDayDialog::AdvancedDayDialog(DialogContext context, DialogHost host, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_context(std::move(context)), m_host(std::move(host)),
+      m_store(m_context.folder, m_context.core.paths.AlarmFolder) {
+    setObjectName(QStringLiteral("frmSKE003"));
+    setFixedSize(kWidth, kHeight);
+    buildControls();
+}
+
+void AdvancedDayDialog::buildControls() {
+    const QFont gothic12(QStringLiteral("ＭＳ ゴシック"), 12);
+
+    m_lblTitle[0] = MakeTitle(this, 0, QStringLiteral("YEAR"), QString(), {8, 6, 100, 16});
+    m_lblAny[0] = MakeValue(this, QStringLiteral("lblAny_0"), QString(), {8, 24, 84, 22});
+    m_hscAny[0] = MakeBar(this, 0, 1900, 2100, {98, 25, 122, 20});
+    m_lblTitle[1] = MakeTitle(this, 1, QStringLiteral("MON"), QStringLiteral("月です"), {8, 50, 100, 16});
+    m_lblAny[1] =
+        MakeValue(this, QStringLiteral("lblAny_1"), QStringLiteral("月を表示します"), {8, 68, 84, 22});
+    m_hscAny[1] = MakeBar(this, 1, 1, 12, {98, 69, 122, 20});
+    m_lblTitle[2] = MakeTitle(this, 2, QStringLiteral("DAY"), QStringLiteral("日です"), {8, 94, 100, 16});
+    m_lblAny[2] =
+        MakeValue(this, QStringLiteral("lblAny_2"), QStringLiteral("日を表示します"), {8, 112, 84, 22});
+    m_hscAny[2] = MakeBar(this, 2, 1, 31, {98, 113, 122, 20});
+    m_lblTitle[4] = MakeTitle(this, 4, QStringLiteral("MEMBER"), QString(), {8, 138, 100, 16});
+    m_lblAny[5] = MakeValue(this, QStringLiteral("lblAny_5"), QStringLiteral("アラームの置き場所の名前です"),
+                            {8, 156, 212, 22});
+    m_hscAny[5] = MakeBar(this, 5, 1, 1, {8, 182, 212, 18});
+    m_fltMovie = new MediaFileList(this);
+    m_fltMovie->setGeometry(8, 204, 212, 120);
+    m_fltMovie->setAcceptDrops(false);
+    m_fltMovie->setToolTip(QStringLiteral("ダブルクリックで最初に鳴らすアラームにします"));
+
+    m_lblTitle[31] = MakeTitle(this, 31, QStringLiteral("ADVANCED TODAY MESSAGE"),
+                               QStringLiteral("本日のメッセージです"), {232, 6, 220, 16});
+    m_txtMessage = new QPlainTextEdit(this);
+    m_txtMessage->setObjectName(QStringLiteral("txtAny_1"));
+    m_txtMessage->setGeometry(232, 24, 220, 96);
+    m_txtMessage->setFont(gothic12);
+    m_txtMessage->setToolTip(QStringLiteral("本日のメッセージの拡張です"));
+    m_txtMessage->setProperty("maxBytes", kMessageBytes);
+    m_txtMessage->installEventFilter(this);
+
+    m_lblTitle[3] = MakeTitle(this, 3, QStringLiteral("FIRST ALARM"),
+                              QStringLiteral("設定した日の起動時に鳴らすアラームです"), {232, 126, 220, 16});
+    m_lblAlarm = new QLabel(this);
+    m_lblAlarm->setObjectName(QStringLiteral("lblAlarm"));
+    m_lblAlarm->setGeometry(232, 144, 220, 22);
+    QFont alarmFont(QStringLiteral("ＭＳ ゴシック"), 9, QFont::Bold);
+    m_lblAlarm->setFont(alarmFont);
+    m_lblAlarm->setToolTip(QStringLiteral("最初に鳴らすアラームのファイル名称です"));
+    m_lblAlarm->setStyleSheet(QStringLiteral("color: #00ff00; background-color: #404040;"));
+
+    m_lblTitle[32] = MakeTitle(this, 32, QStringLiteral("FIRST ALARM MESSAGE"),
+                               QStringLiteral("アラームが鳴った時のメッセージです"), {232, 172, 220, 16});
+    m_txtFirstMessage = new QLineEdit(this);
+    m_txtFirstMessage->setObjectName(QStringLiteral("txtAny_0"));
+    m_txtFirstMessage->setGeometry(232, 190, 220, 24);
+    m_txtFirstMessage->setFont(gothic12);
+    m_txtFirstMessage->setMaxLength(40);
+    m_txtFirstMessage->setToolTip(QStringLiteral("アラームのメッセージを入力します"));
+    m_txtFirstMessage->installEventFilter(this);
+
+    MakeSkinButtons(this, kButtons, m_picButton, &m_lastButton, [this](int index) { onSkinButton(index); });
+
+    for (int i : {0, 1, 2})
+        connect(m_hscAny[i], &QScrollBar::valueChanged, this, [this, i] { onDateBar(i); });
+    connect(m_hscAny[5], &QScrollBar::valueChanged, this, &AdvancedDayDialog::onMemberBar);
+    connect(m_fltMovie, &QListWidget::itemDoubleClicked, this, [this] { SetFirstAlarm(); });
+}
+
+bool AdvancedDayDialog::ShowForm(QDate date) {
+    m_editDate = date;
+    if (const QString error = prepareAdvanced(); !error.isEmpty()) {
+        m_context.desktop.ShowMessage(
+            PreparationFailure(error, m_context.memberFolder(m_context.core.settings.CurrentMember)),
+            Desktop::MessageType::Ok, QString());
+        close();
+        return false;
+    }
+    m_context.desktop.AnimateWindowRect(this, Desktop::Animation::OpenFromCorner);
+    show();
+    raise();
+    activateWindow();
+    m_shown = true;
+    return true;
+}
+
+QString AdvancedDayDialog::prepareAdvanced() {
+    const Settings& settings = m_context.core.settings;
+    QString error;
+    m_preparing = true;
+
+    const int season = SeasonOfMonth(m_editDate.month());
+    m_background = LoadPicture(
+        m_context.folder.path(QStringLiteral("graphic\\wallpaper\\") + TrimSpaces(settings.WPSE[season])),
+        &error);
+    for (int t : {0, 1, 2, 3, 4, 31, 32})
+        ColourTitle(m_lblTitle[t], settings.FontColors[season]);
+    m_context.desktop.LimitTextBytes(this);
+    DressSkinButtons(m_context.folder, kButtons, m_picButton, &error);
+
+    const int member = PrepareMemberBar(m_hscAny[5], m_context);
+    listMember(member);
+
+    m_txtMessage->clear();
+    m_txtFirstMessage->clear();
+    m_lblAny[0]->setText(QString::number(m_editDate.year()));
+    m_lblAny[1]->setText(QString::number(m_editDate.month()));
+    m_lblAny[2]->setText(QString::number(m_editDate.day()));
+    {
+        const QSignalBlocker year(m_hscAny[0]);
+        const QSignalBlocker month(m_hscAny[1]);
+        const QSignalBlocker day(m_hscAny[2]);
+        m_hscAny[0]->setValue(m_editDate.year());
+        m_hscAny[2]->setMaximum(m_editDate.daysInMonth());
+        m_hscAny[2]->setValue(m_editDate.day());
+        m_hscAny[1]->setValue(m_editDate.month());
+    }
+    setWindowTitle(QStringLiteral("Advanced Alarm"));
+    m_preparing = false;
+    if (const QString loadError = loadAdvanced(); error.isEmpty())
+        error = loadError;
+    m_context.desktop.CenterWindow(this);
+    return error;
+}
+
+QString AdvancedDayDialog::loadAdvanced() {
+    const Result<AdvancedDay> day = LoadAdvancedDay(m_store, m_editDate);
+    if (!day.ok())
+        return day.error;
+    m_txtMessage->setPlainText(day.value.message);
+    m_txtFirstMessage->setText(day.value.firstAlarmMessage);
+    m_firstAlarm = day.value.firstAlarm;
+    showFirstAlarm();
+    if (!m_firstAlarm.isSet())
+        return {};
+    // A folder that belongs to no member (removed in the configuration program) is shown and
+    // saved back as it is; the member bar stays where it was.
+    const Catalogues& catalogues = m_context.core.catalogues;
+    const int member = MemberOfFolder(catalogues.MemberDirs, catalogues.MemberCount, m_firstAlarm.memberDir);
+    if (member > 0) {
+        if (m_hscAny[5]->value() != member)
+            m_hscAny[5]->setValue(member);
+        else
+            listMember(member);
+    }
+    m_fltMovie->selectFile(m_firstAlarm.file);
+    return {};
+}
+
+void AdvancedDayDialog::showFirstAlarm() {
+    m_lblAlarm->setText(m_firstAlarm.isSet() ? TrimSpaces(m_firstAlarm.file) : QStringLiteral("Nothing"));
+}
+
+void AdvancedDayDialog::warn(const QString& text) const {
+    m_context.desktop.ShowMessage(text, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
+}
+
+void AdvancedDayDialog::onDateBar(int index) {
+    if (m_preparing)
+        return;
+    m_lblAny[index]->setText(QString::number(m_hscAny[index]->value()));
+    if (index != 2) {
+        const int days = QDate(m_hscAny[0]->value(), m_hscAny[1]->value(), 1).daysInMonth();
+        const QSignalBlocker block(m_hscAny[2]);
+        m_hscAny[2]->setMaximum(days);
+        if (m_lblAny[2]->text().toInt() > days) {
+            m_lblAny[2]->setText(QString::number(days));
+            m_hscAny[2]->setValue(days);
+        }
+    }
+    m_editDate = QDate(m_lblAny[0]->text().toInt(), m_lblAny[1]->text().toInt(), m_lblAny[2]->text().toInt());
+    if (const QString error = loadAdvanced(); !error.isEmpty())
+        warn(error);
+    if (m_shown)
+        m_txtMessage->setFocus();
+}
+
+void AdvancedDayDialog::onMemberBar(int value) {
+    m_context.core.settings.CurrentMember = static_cast<qint16>(value);
+    listMember(value);
+    if (m_shown && !m_preparing)
+        m_txtMessage->setFocus();
+}
+
+void AdvancedDayDialog::listMember(int member) {
+    ShowMemberFiles(m_context, member, m_lblAny[5], m_fltMovie, m_picButton[4], m_picButton[2]);
+}
+
+void AdvancedDayDialog::SetFirstAlarm() {
+    const QString file = m_fltMovie->selectedFile();
+    if (file.isEmpty())
+        return;
+    if (const QString problem = CheckRecordText(file, QStringLiteral("FIRST ALARM")); !problem.isEmpty()) {
+        warn(problem);
+        return;
+    }
+    m_firstAlarm = FirstAlarm{TrimSpaces(m_context.core.catalogues.MemberDir(m_hscAny[5]->value())), file};
+    showFirstAlarm();
+}
+
+void AdvancedDayDialog::ClearFirstAlarm() {
+    m_firstAlarm = FirstAlarm{QString(), QStringLiteral("Nothing")};
+    showFirstAlarm();
+}
+
+void AdvancedDayDialog::Save() {
+    const AdvancedDay day{m_txtMessage->toPlainText(), m_firstAlarm, m_txtFirstMessage->text()};
+    for (const auto& [text, what] :
+         {std::pair{day.message, QStringLiteral("ADVANCED TODAY MESSAGE")},
+          std::pair{day.firstAlarmMessage, QStringLiteral("FIRST ALARM MESSAGE")}}) {
+        if (const QString problem = CheckRecordText(text, what); !problem.isEmpty()) {
+            warn(problem);
+            return;
+        }
+    }
+    if (const QString error = SaveAdvancedDay(m_store, m_editDate, day); !error.isEmpty())
+        warn(error);
+}
+
+void AdvancedDayDialog::DeleteFile() {
+    const QString path = m_store.adMessageFile(m_editDate);
+    if (!QFile::exists(path)) {
+        warn(QStringLiteral("削除すべき拡張テキストファイルが存在しません"));
+        return;
+    }
+    if (m_context.desktop.ShowMessage(QStringLiteral("選択した日付の拡張テキストファイルを削除します"),
+                                      Desktop::MessageType::OkCancel, QString(),
+                                      Desktop::MessageIcon::Warning) != Desktop::Answer::Ok)
+        return;
+    QFile file(path);
+    if (!file.remove()) {
+        warn(QStringLiteral("%1 を削除できません: %2").arg(path, file.errorString()));
+        return;
+    }
+    m_txtMessage->clear();
+    m_txtFirstMessage->clear();
+    ClearFirstAlarm();
+}
+
+void AdvancedDayDialog::Close() {
+    m_context.desktop.AnimateWindowRect(this, Desktop::Animation::CloseToLeft);
+    m_shown = false;
+    close();
+}
+
+void AdvancedDayDialog::TestPlay() {
+    pemika::TestPlay(m_context, m_host, m_context.core.catalogues.MemberDir(m_hscAny[5]->value()),
+                     m_fltMovie->selectedFile());
+}
+
+void AdvancedDayDialog::ClickSkinButton(int index, Qt::MouseButton button) {
+    m_lastButton = ButtonCode(button);
+    if (m_lastButton != 2 && m_picButton[index]->isEnabled())
+        onSkinButton(index);
+}
+
+void AdvancedDayDialog::onSkinButton(int index) {
+    switch (index) {
+    case 0:
+        Save();
+        break;
+    case 1:
+        Close();
+        break;
+    case 2:
+        TestPlay();
+        break;
+    case 3:
+        DeleteFile();
+        break;
+    case 4:
+        SetFirstAlarm();
+        break;
+    case 5:
+        ClearFirstAlarm();
+        break;
+    default:
+        break;
+    }
+}
+
+void AdvancedDayDialog::paintEvent(QPaintEvent*) {
+    PaintBackground(this, m_background);
+}
+
+bool AdvancedDayDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == m_txtFirstMessage)
+            QMetaObject::invokeMethod(m_txtFirstMessage, &QLineEdit::selectAll, Qt::QueuedConnection);
+        else if (watched == m_txtMessage)
+            QMetaObject::invokeMethod(m_txtMessage, &QPlainTextEdit::selectAll, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace pemika

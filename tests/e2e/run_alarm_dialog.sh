@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# End-to-end run of the alarm dialogs in the real pemika under a private X server: a day cell is
+# double-clicked, an alarm is added and saved, the advanced day dialog is opened from "T".
+# Screenshots of both dialogs are kept for people to look at.
+#
+# usage: run_alarm_dialog.sh PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER
+set -euo pipefail
+
+if (($# != 3)); then
+    echo "usage: $0 PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER" >&2
+    exit 2
+fi
+pemika_exe=$(realpath "$1")
+shot_tool=$(realpath "$2")
+out_dir=$3
+template_folder=$(dirname "$pemika_exe")
+for tool in Xvfb xdotool iconv; do
+    command -v "$tool" >/dev/null || {
+        echo "FAIL: $tool is not installed (scripts/setup installs it)" >&2
+        exit 1
+    }
+done
+mkdir -p "$out_dir"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pemika-dialog.XXXXXX")
+started=()
+cleanup() {
+    local rc=$? pid
+    trap - EXIT INT TERM
+    for pid in "${started[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    sleep 0.3
+    for pid in "${started[@]}"; do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    wait "${started[@]}" 2>/dev/null || true
+    rm -rf "$work"
+    exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    # The whole screen as it stood, for whoever looks into the failure.
+    [[ -n ${DISPLAY:-} ]] && "$shot_tool" "$out_dir/alarm_dialog_failure.png" >/dev/null 2>&1 &&
+        echo "screen at the failure: $out_dir/alarm_dialog_failure.png" >&2
+    local log
+    for log in "$work"/*.log; do
+        [[ -s $log ]] && { echo "---- $(basename "$log")" >&2; tail -n 40 "$log" >&2; }
+    done
+    exit 1
+}
+pass() { echo "  ok: $*"; }
+# A command that fails outside a check still says where.
+trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@" 2>/dev/null; do
+        ((SECONDS < deadline)) || fail "$what did not happen within $seconds s"
+        sleep 0.1
+    done
+}
+# One mapped window of the process with a name matching the pattern; empty if none. xdotool may
+# give up on a window that goes away while it searches: what it printed still counts.
+visible_window() { { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true; } | head -n 1; }
+window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
+shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
+hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
+size_is() { [[ $(window_size "$1") == "$2" ]]; }
+save_shot() {
+    "$shot_tool" "$out_dir/$1" "$2" >>"$work/screenshot.log" 2>&1 || fail "could not save $1"
+    [[ -s $out_dir/$1 ]] || fail "$1 is empty"
+    pass "screenshot $out_dir/$1"
+}
+# Clicks at a point of a window: once, or twice as a double-click.
+click_at() {
+    xdotool mousemove --sync --window "$1" "$2" "$3"
+    xdotool click --repeat "${4:-1}" --delay 60 1
+}
+
+user=$(id -un)
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+started+=($!)
+wait_for 20 "Xvfb reporting its display number" grep -q '^[0-9]' "$work/display"
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+
+# The fixture folder: the built program folder, no splash, a sound in the first member's folder.
+prog=$work/program
+cp -a "$template_folder" "$prog"
+rm -rf "$prog/${user}_tvnk.ini" "$prog/alarm/$user"
+LC_ALL=C sed -i 's/^SplashSV=.*/SplashSV=0\r/' "$prog/tvnk.ini"
+first_dir=$(iconv -f CP932 -t UTF-8 "$prog/tvnk.ini" | tr -d '\r' | sed -n 's/^MemberDir=\([^,]*\),.*/\1/p')
+[[ -n $first_dir && -d $prog/movie/$first_dir ]] || fail "the template names no existing first member folder"
+# A 0.1 s silent WAV: 8 kHz, 8-bit mono.
+{
+    printf 'RIFF\x44\x03\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00'
+    printf 'data\x20\x03\x00\x00'
+    head -c 800 /dev/zero | tr '\0' '\200'
+} >"$prog/movie/$first_dir/chime.wav"
+
+# Cell 16 (third row, third column) always holds a day of the shown month: the day's TODAY MESSAGE
+# and extended message are there before the start, so the dialogs show Japanese text.
+first_weekday=$(date -d "$(date +%Y-%m-01)" +%w)
+cell_date=$(date -d "$(date +%Y-%m-01) + $((16 - first_weekday)) days" +%Y/%m/%d)
+stamp=${cell_date//\//}
+mkdir -p "$prog/alarm/$user"
+printf '";ﾌｧｲﾙ形式合わせ"\r\n"%s--今日は会議の日です"\r\n' "$cell_date" |
+    iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/today.txt"
+printf '"午前は資料づくり\r\n午後は会議室で打ち合わせ"\r\n"%s\\chime.wav"\r\n"おはようございます"\r\n' "$first_dir" |
+    iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/AdMessage_$stamp.txt"
+
+title=$(iconv -f CP932 -t UTF-8 "$prog/tvnk.ini" | tr -d '\r' | sed -n 's/^Title=//p')
+title_pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+"$prog/pemika" >"$work/pemika.log" 2>&1 &
+pid=$!
+started+=("$pid")
+wait_for 30 "the calendar window appearing" shown "$title_pattern"
+W=$(visible_window "$pid" "$title_pattern")
+click_at "$W" 60 40 # CALENDAR
+wait_for 5 "the month opening" size_is "$W" 634x294
+pass "calendar expanded"
+
+click_at "$W" $((252 + 2 * 52 + 24)) $((72 + 2 * 32 + 10)) 2
+wait_for 10 "the window \"Input Alarm\" appearing after a double-click on a day" shown '^Input Alarm$'
+D=$(visible_window "$pid" '^Input Alarm$')
+pass "\"Input Alarm\" is shown (id $D)"
+[[ $(window_size "$D") == 640x404 ]] || fail "the dialog is $(window_size "$D"), expected 640x404"
+sleep 0.5
+save_shot alarm_input.png "$D"
+
+# ADD with the first file of the first member, then SAVE: the day file appears.
+click_at "$D" $((336 + 32)) $((354 + 8))
+click_at "$D" $((336 + 32)) $((380 + 8))
+day_file() { [[ -f $prog/alarm/$user/sc_$stamp.txt ]]; }
+wait_for 5 "a day file written by SAVE" day_file
+file=$prog/alarm/$user/sc_$stamp.txt
+text=$(iconv -f CP932 -t UTF-8 "$file" | tr -d '\r')
+[[ $(sed -n 1p <<<"$text") =~ ^\"\;[0-9]+\"$ ]] || fail "$(basename "$file") does not start with a face-mark record: $text"
+[[ $(sed -n 2p <<<"$text") =~ ^\"[0-2][0-9]:[0-5][0-9]@n@n$first_dir\\chime.wav\"$ ]] ||
+    fail "$(basename "$file") has no alarm record for chime.wav: $text"
+LC_ALL=C grep -q $'[^\r]$' "$file" && fail "$(basename "$file") has a line not ending in CR LF"
+[[ $(basename "$file") == "sc_$stamp.txt" ]] || fail "SAVE wrote $(basename "$file"), expected sc_$stamp.txt"
+pass "SAVE wrote $(basename "$file"): face-mark record, then the alarm"
+iconv -f CP932 -t UTF-8 "$prog/alarm/$user/today.txt" | grep -q "^\"$cell_date--今日は会議の日です\"" ||
+    fail "the day's TODAY MESSAGE did not survive the save"
+sleep 0.3
+save_shot alarm_input_saved.png "$D"
+
+# "T" opens the advanced day dialog.
+click_at "$D" $((606 + 13)) $((2 + 11)) 2
+wait_for 10 "the window \"Advanced Alarm\" appearing after a double-click on T" shown '^Advanced Alarm$'
+A=$(visible_window "$pid" '^Advanced Alarm$')
+[[ $(window_size "$A") == 460x356 ]] || fail "the advanced dialog is $(window_size "$A"), expected 460x356"
+sleep 0.5
+save_shot advanced_day.png "$A"
+click_at "$A" $((387 + 32)) $((332 + 8)) # close: unloaded without a question
+wait_for 5 "the advanced dialog closing" hidden '^Advanced Alarm$'
+click_at "$D" $((567 + 32)) $((380 + 8)) # close: the list was saved, nothing to ask
+wait_for 5 "the alarm dialog hiding" hidden '^Input Alarm$'
+pass "both dialogs closed"
+
+# The buttons under the month open the same dialog for every day and for a weekday.
+for button in "472 EVERYDAY" "540 WEEK"; do
+    read -r x mode <<<"$button"
+    click_at "$W" $((x + 32)) $((272 + 8))
+    wait_for 10 "the window \"Input Alarm($mode)\" appearing" shown "^Input Alarm\($mode\)\$"
+    D=$(visible_window "$pid" "^Input Alarm\($mode\)\$")
+    sleep 0.3
+    save_shot "alarm_input_${mode,,}.png" "$D"
+    click_at "$D" $((567 + 32)) $((380 + 8))
+    wait_for 5 "the $mode dialog hiding" hidden "^Input Alarm\($mode\)\$"
+    pass "\"Input Alarm($mode)\" opens from its button and closes"
+done
+
+click_at "$W" 15 15 # exit
+for ((i = 0; i < 200; ++i)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+rc=0
+wait "$pid" || rc=$?
+((rc == 0)) || fail "pemika exited with code $rc"
+alarm_x=$(iconv -f CP932 -t UTF-8 "$prog/${user}_tvnk.ini" | tr -d '\r' | sed -n 's/^AlarmWindowX=//p')
+[[ -n $alarm_x ]] || fail "the exit did not save AlarmWindowX"
+pass "pemika exited with code 0 and saved the dialog's place (AlarmWindowX=$alarm_x)"
+echo "all checks passed"
