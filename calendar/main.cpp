@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     const QString settingsFile = folder.path(paths.value.SettingsFileName);
     window.move(ReadWindowPlace(settingsFile, QStringLiteral("MainWindowX"), QStringLiteral("MainWindowY")));
     viewer.move(ReadWindowPlace(settingsFile, QStringLiteral("ViewWindowX"), QStringLiteral("ViewWindowY")));
-    // The alarm dialog: made once, placed where it stood last time, shown from the calendar.
+    // The alarm dialog: made at its first opening, then kept; placed where it stood last time.
+    // Made here it would hold back the calendar's first frame by as long as the calendar takes.
     DialogHost dialogHost;
     dialogHost.setSchedule = [&window](QDate date) { return window.SetSchedule(date); };
     dialogHost.stopPlayback = [&window, &viewer] {
@@ -104,15 +105,24 @@ int main(int argc, char** argv) {
         window.engine().Complete();
     };
     dialogHost.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };
-    AlarmInputDialog alarmDialog(DialogContext{folder, core, state, desktop, clock, random, viewer},
-                                 dialogHost);
-    alarmDialog.move(
-        ReadWindowPlace(settingsFile, QStringLiteral("AlarmWindowX"), QStringLiteral("AlarmWindowY")));
-    window.openAlarmDialog = [&alarmDialog](QDate date, int mode, int kao) {
-        alarmDialog.ShowForm(date, mode, kao);
+    const QPoint alarmPlace =
+        ReadWindowPlace(settingsFile, QStringLiteral("AlarmWindowX"), QStringLiteral("AlarmWindowY"));
+    std::unique_ptr<AlarmInputDialog> alarmDialog;
+    window.openAlarmDialog = [&](QDate date, int mode, int kao) {
+        if (!alarmDialog) {
+            alarmDialog = std::make_unique<AlarmInputDialog>(
+                DialogContext{folder, core, state, desktop, clock, random, viewer}, dialogHost);
+            alarmDialog->move(alarmPlace);
+        }
+        alarmDialog->ShowForm(date, mode, kao);
     };
-    window.hideAlarmDialog = [&alarmDialog] { alarmDialog.hide(); };
-    window.alarmDialogPlace = [&alarmDialog] { return alarmDialog.frameGeometry().topLeft(); };
+    window.hideAlarmDialog = [&alarmDialog] {
+        if (alarmDialog)
+            alarmDialog->hide();
+    };
+    window.alarmDialogPlace = [&alarmDialog, alarmPlace] {
+        return alarmDialog ? alarmDialog->frameGeometry().topLeft() : alarmPlace;
+    };
     if (QString error = window.ShowForm(); !error.isEmpty())
         return Fail(desktop, error + QStringLiteral(
                                          "\r\n壁紙ファイル、システムに必要な画像ファイルが存在していません"));
