@@ -1,7 +1,7 @@
 // How long the alarm dialog holds the window thread: a save of a date (files, the next alarm and
 // the calendar's month redrawn), a move to another date and the opening from a day cell, on a
 // year of TODAY MESSAGEs and a month of day files.
-#include "calendar/dialogs/alarm_input_dialog.h"
+#include "calendar/editing/alarm_input_dialog.h"
 #include "calendar/window/calendar_window.h"
 #include "foundation/cp932.h"
 #include "foundation/fake_desktop.h"

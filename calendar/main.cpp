@@ -1,11 +1,11 @@
 // The pemika executable: start-up only.
 #include "calendar/core/startup.h"
 #include "calendar/core/weekday_wallpaper.h"
-#include "calendar/dialogs/alarm_input_dialog.h"
+#include "calendar/editing/alarm_input_dialog.h"
 #include "calendar/media/module_player.h"
 #include "calendar/media/splash_window.h"
 #include "calendar/media/viewer_window.h"
-#include "calendar/wallpaper/wallpaper_window.h"
+#include "calendar/media/wallpaper_window.h"
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/run_state.h"

@@ -1,6 +1,6 @@
 // The list and file logic behind the alarm input and advanced day dialogs.
-#include "calendar/dialogs/alarm_list.h"
-#include "calendar/dialogs/schedule_editing.h"
+#include "calendar/editing/alarm_list.h"
+#include "calendar/editing/schedule_editing.h"
 #include "foundation/record_file.h"
 
 #include "temp_program_folder.h"

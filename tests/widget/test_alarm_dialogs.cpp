@@ -1,7 +1,7 @@
 // The alarm input dialog and the advanced day dialog, driven as a person would, with the message
 // board answered by a script. Every file they write is compared with a hand-written fixture.
-#include "calendar/dialogs/advanced_day_dialog.h"
-#include "calendar/dialogs/alarm_input_dialog.h"
+#include "calendar/editing/advanced_day_dialog.h"
+#include "calendar/editing/alarm_input_dialog.h"
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/skin_button.h"
 #include "foundation/fake_desktop.h"

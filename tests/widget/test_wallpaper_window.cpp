@@ -1,6 +1,6 @@
 #include "calendar/core/schedule_files.h"
-#include "calendar/wallpaper/bitmap_chooser.h"
-#include "calendar/wallpaper/wallpaper_window.h"
+#include "calendar/media/bitmap_chooser.h"
+#include "calendar/media/wallpaper_window.h"
 #include "foundation/fake_desktop.h"
 #include "foundation/record_file.h"
 

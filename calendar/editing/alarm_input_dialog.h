@@ -1,10 +1,10 @@
 // frmSKE002: the alarm input dialog
 #pragma once
 
-#include "calendar/dialogs/advanced_day_dialog.h"
-#include "calendar/dialogs/alarm_list.h"
-#include "calendar/dialogs/dialog_parts.h"
-#include "calendar/dialogs/schedule_editing.h"
+#include "calendar/editing/advanced_day_dialog.h"
+#include "calendar/editing/alarm_list.h"
+#include "calendar/editing/dialog_parts.h"
+#include "calendar/editing/schedule_editing.h"
 
 #include <QDate>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "dialog_parts.h"
 
-#include "calendar/dialogs/schedule_editing.h"
+#include "calendar/editing/schedule_editing.h"
 #include "calendar/window/skin_button.h"
 #include "foundation/text.h"
 

@@ -1,8 +1,8 @@
 // frmSKE003: the advanced day dialog
 #pragma once
 
-#include "calendar/dialogs/dialog_parts.h"
-#include "calendar/dialogs/schedule_editing.h"
+#include "calendar/editing/dialog_parts.h"
+#include "calendar/editing/schedule_editing.h"
 
 #include <QDate>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #include "alarm_input_dialog.h"
 
 #include "calendar/core/next_alarm.h"
-#include "calendar/dialogs/advanced_day_dialog.h"
+#include "calendar/editing/advanced_day_dialog.h"
 #include "calendar/window/month_grid.h"
 #include "calendar/window/skin_button.h"
 #include "foundation/text.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calendar/core/schedule_files.h"
-#include "calendar/dialogs/alarm_list.h"
+#include "calendar/editing/alarm_list.h"
 #include "foundation/program_folder.h"
 #include "foundation/result.h"
 

@@ -1,6 +1,6 @@
 #include "wallpaper_window.h"
 
-#include "calendar/wallpaper/bitmap_chooser.h"
+#include "calendar/media/bitmap_chooser.h"
 #include "calendar/window/month_grid.h"
 #include "calendar/window/skin_button.h"
 #include "foundation/cp932.h"
