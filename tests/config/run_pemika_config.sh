@@ -15,90 +15,17 @@ shot_tool=$(realpath "$2")
 out_dir=$3
 template_folder=$(dirname "$config_exe")
 
-for tool in Xvfb xdotool iconv; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed (scripts/setup installs it)" >&2
-        exit 1
-    }
-done
+source "$(dirname "$0")/../e2e/lib.sh"
+require_tools Xvfb xdotool iconv
 [[ -f $template_folder/tvnk.ini ]] || {
     echo "FAIL: $template_folder/tvnk.ini is missing: build the program_folder target" >&2
     exit 1
 }
-mkdir -p "$out_dir"
+e2e_begin pemika-config-e2e
+shot_settle=0.4 # the first paint settles
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pemika-config-e2e.XXXXXX")
-started=()
-stop_started() {
-    local pid
-    for pid in "${started[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    sleep 0.2
-    for pid in "${started[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    wait "${started[@]}" 2>/dev/null || true
-}
-cleanup() {
-    local rc=$?
-    trap - EXIT INT TERM
-    stop_started
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    local log
-    for log in "$work"/*.log; do
-        [[ -s $log ]] || continue
-        echo "---- $(basename "$log")" >&2
-        tail -n 40 "$log" >&2
-    done
-    exit 1
-}
-pass() { echo "  ok: $*"; }
-step() { echo "== $*"; }
-
-wait_for() {
-    local seconds=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@" 2>/dev/null; do
-        ((SECONDS < deadline)) || fail "$what did not happen within $seconds s"
-        sleep 0.1
-    done
-}
-running() {
-    [[ -r /proc/$1/stat ]] && [[ $(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1) != Z ]]
-}
-wait_exit() {
-    local pid=$1 deadline=$((SECONDS + $2))
-    while running "$pid"; do
-        ((SECONDS < deadline)) || fail "pemika_config (pid $pid) did not end within $2 s"
-        sleep 0.1
-    done
-    rc=0
-    wait "$pid" || rc=$?
-}
-visible_window() {
-    xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1
-}
 shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
 gone() { [[ -z $(visible_window "$pid" "$1") ]]; }
-window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
-save_shot() {
-    local name=$1 window=$2
-    sleep 0.4 # the first paint settles
-    "$shot_tool" "$out_dir/$name" "$window" >>"$work/screenshot.log" 2>&1 ||
-        fail "the screenshot tool could not save $name of window $window"
-    [[ -s $out_dir/$name ]] || fail "$name is empty"
-    pass "screenshot $out_dir/$name"
-}
 # answer_box KEY: waits for the message box "Pemika_config" and answers it with a key.
 answer_box() {
     wait_for 10 "a message box \"Pemika_config\"" shown '^Pemika_config$'
@@ -118,33 +45,17 @@ open_page() {
     pass "page \"$2\" opens at $3"
     save_shot "$4" "$P"
 }
-settings_value() {
-    iconv -f CP932 -t UTF-8 "$1" | tr -d '\r' | sed -n "s/^$2=//p"
-}
-
-user=$(id -un)
 started_at=$SECONDS
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
 step "private X server"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=($!)
-wait_for 20 "Xvfb reporting its display number" grep -q '^[0-9]' "$work/display"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+start_display
 pass "Xvfb on $DISPLAY"
 
 step "start, the menu and its pages"
 prog=$work/program
-cp -a "$template_folder" "$prog"
-rm -rf "$prog/${user}_tvnk.ini" "$prog/alarm/$user"
+make_program_folder "$prog"
 "$prog/pemika_config" >"$work/config.log" 2>&1 &
 pid=$!
-started+=("$pid")
+remember "$pid"
 wait_for 30 "the menu \"CONFIG\" appearing" shown '^CONFIG$'
 M=$(visible_window "$pid" '^CONFIG$')
 [[ $(window_size "$M") == 335x177 ]] || fail "the menu is $(window_size "$M"), expected 335x177"
@@ -215,7 +126,7 @@ shown '^CONFIG$' || fail "the menu is gone after Cancel"
 pass "Cancel keeps the program"
 xdotool mousemove --window "$M" 168 156 click 1
 answer_box Return
-wait_exit "$pid" 20
+wait_exit "$pid" 20 pemika_config
 ((rc == 0)) || fail "pemika_config exited with code $rc after OK, expected 0"
 pass "OK ends pemika_config with code 0, the utility page and the log with it"
 
@@ -225,9 +136,9 @@ cp -a "$template_folder" "$broken"
 rm -f "$broken/zt.ico"
 "$broken/pemika_config" >"$work/no_icon.log" 2>&1 &
 pid=$!
-started+=("$pid")
+remember "$pid"
 answer_box Return config_missing_icon.png
-wait_exit "$pid" 20
+wait_exit "$pid" 20 pemika_config
 ((rc != 0)) || fail "pemika_config exited with code 0 after the preparation failure"
 grep -Eq 'ERROR: AddressSanitizer|runtime error:' "$work/no_icon.log" && fail "a sanitizer report"
 pass "the preparation failure is shown and the program ends with code $rc"

@@ -14,92 +14,29 @@ pemika_exe=$(realpath "$1")
 shot_tool=$(realpath "$2")
 out_dir=$3
 template_folder=$(dirname "$pemika_exe")
-for tool in Xvfb xdotool iconv; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed (scripts/setup installs it)" >&2
-        exit 1
-    }
-done
-mkdir -p "$out_dir"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/pemika-dialog.XXXXXX")
-started=()
-cleanup() {
-    local rc=$? pid
-    trap - EXIT INT TERM
-    for pid in "${started[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    sleep 0.3
-    for pid in "${started[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    wait "${started[@]}" 2>/dev/null || true
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    # The whole screen as it stood, for whoever looks into the failure.
+source "$(dirname "$0")/lib.sh"
+require_tools Xvfb xdotool iconv
+e2e_begin pemika-dialog
+# The whole screen as it stood, for whoever looks into the failure.
+on_failure() {
     [[ -n ${DISPLAY:-} ]] && "$shot_tool" "$out_dir/alarm_dialog_failure.png" >/dev/null 2>&1 &&
         echo "screen at the failure: $out_dir/alarm_dialog_failure.png" >&2
-    local log
-    for log in "$work"/*.log; do
-        [[ -s $log ]] && { echo "---- $(basename "$log")" >&2; tail -n 40 "$log" >&2; }
-    done
-    exit 1
 }
-pass() { echo "  ok: $*"; }
 # A command that fails outside a check still says where.
 trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
-wait_for() {
-    local seconds=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@" 2>/dev/null; do
-        ((SECONDS < deadline)) || fail "$what did not happen within $seconds s"
-        sleep 0.1
-    done
-}
-# One mapped window of the process with a name matching the pattern; empty if none. xdotool may
-# give up on a window that goes away while it searches: what it printed still counts.
-visible_window() { { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true; } | head -n 1; }
-window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
 shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
 hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
-size_is() { [[ $(window_size "$1") == "$2" ]]; }
-save_shot() {
-    "$shot_tool" "$out_dir/$1" "$2" >>"$work/screenshot.log" 2>&1 || fail "could not save $1"
-    [[ -s $out_dir/$1 ]] || fail "$1 is empty"
-    pass "screenshot $out_dir/$1"
-}
 # Clicks at a point of a window: once, or twice as a double-click.
 click_at() {
     xdotool mousemove --sync --window "$1" "$2" "$3"
     xdotool click --repeat "${4:-1}" --delay 60 1
 }
 
-user=$(id -un)
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=($!)
-wait_for 20 "Xvfb reporting its display number" grep -q '^[0-9]' "$work/display"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+start_display
 
 # The fixture folder: the built program folder, no splash, a sound in the first member's folder.
 prog=$work/program
-cp -a "$template_folder" "$prog"
-rm -rf "$prog/${user}_tvnk.ini" "$prog/alarm/$user"
+make_program_folder "$prog"
 LC_ALL=C sed -i 's/^SplashSV=.*/SplashSV=0\r/' "$prog/tvnk.ini"
 first_dir=$(iconv -f CP932 -t UTF-8 "$prog/tvnk.ini" | tr -d '\r' | sed -n 's/^MemberDir=\([^,]*\),.*/\1/p')
 [[ -n $first_dir && -d $prog/movie/$first_dir ]] || fail "the template names no existing first member folder"
@@ -121,11 +58,11 @@ printf '";ﾌｧｲﾙ形式合わせ"\r\n"%s--今日は会議の日です"\r\n'
 printf '"午前は資料づくり\r\n午後は会議室で打ち合わせ"\r\n"%s\\chime.wav"\r\n"おはようございます"\r\n' "$first_dir" |
     iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/AdMessage_$stamp.txt"
 
-title=$(iconv -f CP932 -t UTF-8 "$prog/tvnk.ini" | tr -d '\r' | sed -n 's/^Title=//p')
+title=$(settings_value "$prog/tvnk.ini" Title)
 title_pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
 "$prog/pemika" >"$work/pemika.log" 2>&1 &
 pid=$!
-started+=("$pid")
+remember "$pid"
 wait_for 30 "the calendar window appearing" shown "$title_pattern"
 W=$(visible_window "$pid" "$title_pattern")
 click_at "$W" 60 40 # CALENDAR
@@ -192,7 +129,7 @@ done
 rc=0
 wait "$pid" || rc=$?
 ((rc == 0)) || fail "pemika exited with code $rc"
-alarm_x=$(iconv -f CP932 -t UTF-8 "$prog/${user}_tvnk.ini" | tr -d '\r' | sed -n 's/^AlarmWindowX=//p')
+alarm_x=$(settings_value "$prog/${user}_tvnk.ini" AlarmWindowX)
 [[ -n $alarm_x ]] || fail "the exit did not save AlarmWindowX"
 pass "pemika exited with code 0 and saved the dialog's place (AlarmWindowX=$alarm_x)"
 echo "all checks passed"

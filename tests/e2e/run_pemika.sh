@@ -18,116 +18,16 @@ shot_tool=$(realpath "$2")
 out_dir=$3
 template_folder=$(dirname "$pemika_exe")
 
-for tool in Xvfb trayer xdotool xwininfo xprop iconv; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed (scripts/setup installs it)" >&2
-        exit 1
-    }
-done
+source "$(dirname "$0")/lib.sh"
+require_tools Xvfb trayer xdotool xwininfo xprop iconv
 [[ -f $template_folder/tvnk.ini ]] || {
     echo "FAIL: $template_folder/tvnk.ini is missing: build the program_folder target" >&2
     exit 1
 }
-mkdir -p "$out_dir"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/pemika-e2e.XXXXXX")
-started=() # every background process this script started, oldest first
-
-stop_started() {
-    local i pid
-    for ((i = ${#started[@]} - 1; i >= 0; --i)); do
-        pid=${started[i]}
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    for ((i = 0; i < 20; ++i)); do
-        local any=0
-        for pid in "${started[@]}"; do
-            kill -0 "$pid" 2>/dev/null && any=1
-        done
-        ((any)) || break
-        sleep 0.1
-    done
-    for pid in "${started[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    wait "${started[@]}" 2>/dev/null || true
-}
-cleanup() {
-    local rc=$?
-    trap - EXIT INT TERM
-    stop_started
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# ctest may end the script with SIGKILL on its timeout, which no trap sees. This watcher outlives
-# such a kill by a second and then stops the X server and the tray host so none is left running.
-watch_script() {
-    local script=$1 list=$2
-    while kill -0 "$script" 2>/dev/null; do
-        sleep 1
-    done
-    [[ -f $list ]] && xargs -r kill -KILL <"$list" 2>/dev/null
-    rm -rf "$work"
-}
-remember() {
-    started+=("$1")
-    echo "$1" >>"$work/started"
-}
-
-fail() {
-    echo "FAIL: $*" >&2
-    local log
-    for log in "$work"/*.log; do
-        [[ -s $log ]] || continue
-        echo "---- $(basename "$log")" >&2
-        tail -n 40 "$log" >&2
-    done
-    exit 1
-}
-pass() { echo "  ok: $*"; }
-step() { echo "== $*"; }
-
-# wait_for SECONDS WHAT COMMAND...: polls COMMAND every 0.1 s.
-wait_for() {
-    local seconds=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@" 2>/dev/null; do
-        ((SECONDS < deadline)) || fail "$what did not happen within $seconds s"
-        sleep 0.1
-    done
-}
+e2e_begin pemika-e2e
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-running() {
-    # A child that has ended stays a zombie until waited for; it does not count as running.
-    [[ -r /proc/$1/stat ]] && [[ $(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1) != Z ]]
-}
-
-# wait_exit PID SECONDS: waits for the process to end and sets rc to its exit code.
-wait_exit() {
-    local pid=$1 seconds=$2 deadline=$((SECONDS + $2))
-    while running "$pid"; do
-        ((SECONDS < deadline)) || fail "pemika (pid $pid) did not end within $seconds s"
-        sleep 0.1
-    done
-    rc=0
-    wait "$pid" || rc=$?
-}
-
-# One window of the process with that exact name, mapped; empty if none.
-visible_window() {
-    xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1
-}
-window_position() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p'; }
-window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
 calendar_shown() { [[ -n $(visible_window "$pid" "$title_pattern") ]]; }
-size_is() { [[ $(window_size "$1") == "$2" ]]; }
 position_is() { [[ $(window_position "$1") == "$2" ]]; }
 # wait_place WINDOW "LEFT TOP" WHAT: waits up to 5 s for the window to stand there.
 wait_place() {
@@ -151,51 +51,11 @@ tray_holds_pemika() {
         END { exit !found }'
 }
 
-save_shot() {
-    local name=$1 window=$2
-    "$shot_tool" "$out_dir/$name" "$window" >>"$work/screenshot.log" 2>&1 ||
-        fail "the screenshot tool could not save $name of window $window"
-    [[ -s $out_dir/$name ]] || fail "$name is empty"
-    pass "screenshot $out_dir/$name"
-}
-
-# Reads the settings file as text: CP932 to UTF-8, CR LF to LF.
-settings_text() {
-    iconv -f CP932 -t UTF-8 "$1" | tr -d '\r'
-}
-settings_value() {
-    settings_text "$1" | sed -n "s/^$2=//p"
-}
-
-# Copies the built program folder; the copy's own executable makes the copy its program folder.
-make_program_folder() {
-    local dest=$1
-    cp -a "$template_folder" "$dest"
-    # Leftovers of someone running the build's folder by hand would hide the first start.
-    rm -rf "$dest/${user}_tvnk.ini" "$dest/alarm/$user"
-}
-
-user=$(id -un)
 started_at=$SECONDS
-: >"$work/started"
-watch_script $$ "$work/started" >/dev/null 2>&1 </dev/null &
 
 # --- the display and the tray -------------------------------------------------------------
 step "private X server and tray host"
-export QT_QPA_PLATFORM=xcb # the test command sets offscreen for the widget tests
-unset WAYLAND_DISPLAY
-# Without a session bus Qt uses the X tray protocol, which trayer hosts; a developer's own bus
-# would send the icon to their real desktop.
-unset DBUS_SESSION_BUS_ADDRESS
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-remember $!
-wait_for 20 "Xvfb reporting its display number" grep -q '^[0-9]' "$work/display"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+start_display
 pass "Xvfb on $DISPLAY"
 
 trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
@@ -287,7 +147,7 @@ wait_for 5 "the window reaching left 200, top 120" position_is "$W" "200 120"
 sleep 0.3 # the move reaches pemika as an X event after the server has done it
 read -r left top < <(window_position "$W")
 xdotool mousemove --window "$W" 15 15 click 1
-wait_exit $pid 20
+wait_exit $pid 20 pemika
 ((rc == 0)) || fail "pemika exited with code $rc after button 0, expected 0"
 pass "button 0 ends pemika with code 0"
 
@@ -331,7 +191,7 @@ wait_place "$W" "$left $top" "the restarted window coming back to left $left, to
 pass "the window comes back at left $left, top $top"
 cmp -s "$user_file" "$work/before_restart.ini" || fail "a later start changed ${user}_tvnk.ini"
 xdotool mousemove --window "$W" 15 15 click 1
-wait_exit $pid 20
+wait_exit $pid 20 pemika
 ((rc == 0)) || fail "pemika exited with code $rc after button 0, expected 0"
 # Same place, same scheme, Only written back unchanged, each key rewritten where it stands.
 cmp -s "$user_file" "$work/before_restart.ini" ||
@@ -353,7 +213,7 @@ deadline=$((SECONDS + 30))
 while [[ -z $box ]]; do
     ((SECONDS < deadline)) || fail "no message box \"Pemika\" within 30 s of a start without hq.ico"
     if ! running $pid; then
-        wait_exit $pid 1
+        wait_exit $pid 1 pemika
         fail "pemika ended (code $rc) without showing a message box"
     fi
     for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do
@@ -376,7 +236,7 @@ save_shot pemika_missing_icon.png "$box"
 # release to a window that is already gone.
 timeout 10 xdotool windowfocus --sync "$box" || fail "the message box did not take the keyboard focus"
 xdotool key Return
-wait_exit $pid 20
+wait_exit $pid 20 pemika
 ((rc != 0)) || fail "pemika exited with code 0 after the missing-icon message, expected non-zero"
 if grep -Eq 'ERROR: AddressSanitizer|runtime error:' "$work/pemika_no_icon.log"; then
     fail "pemika's exit code $rc came from a sanitizer report, not from the start-up failure"
@@ -435,7 +295,7 @@ wait_for 45 "the viewer hiding after the clip" bash -c "[[ -z \$(xdotool search 
 pass "the viewer hid itself after the clip"
 W=$(visible_window $pid "$title_pattern")
 xdotool mousemove --window "$W" 15 15 click 1
-wait_exit $pid 20
+wait_exit $pid 20 pemika
 ((rc == 0)) || fail "pemika exited with code $rc after the alarm run, expected 0"
 
 echo "all checks passed in $((SECONDS - started_at)) s"

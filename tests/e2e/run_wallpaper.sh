@@ -21,60 +21,14 @@ probe=$(realpath "$3")
 out_dir=$4
 template_folder=$(dirname "$pemika_exe")
 
-for tool in Xvfb xdotool iconv; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is not installed (scripts/setup installs it)" >&2
-        exit 1
-    }
-done
+source "$(dirname "$0")/lib.sh"
+require_tools Xvfb xdotool iconv
 command -v feh >/dev/null || command -v hsetroot >/dev/null || command -v xwallpaper >/dev/null || {
     echo "FAIL: none of feh, hsetroot, xwallpaper is installed (scripts/setup installs hsetroot)" >&2
     exit 1
 }
-mkdir -p "$out_dir"
+e2e_begin pemika-wallpaper
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pemika-wallpaper.XXXXXX")
-started=()
-cleanup() {
-    local rc=$? pid
-    trap - EXIT INT TERM
-    for pid in "${started[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    sleep 0.2
-    for pid in "${started[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    wait "${started[@]}" 2>/dev/null || true
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    local log
-    for log in "$work"/*.log; do
-        [[ -s $log ]] || continue
-        echo "---- $(basename "$log")" >&2
-        tail -n 40 "$log" >&2
-    done
-    exit 1
-}
-pass() { echo "  ok: $*"; }
-step() { echo "== $*"; }
-wait_for() {
-    local seconds=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || fail "$what did not happen within $seconds s"
-        sleep 0.1
-    done
-}
-running() { [[ -r /proc/$1/stat ]] && [[ $(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1) != Z ]]; }
 # One visible window of the process whose name is exactly $2; empty if none.
 window_named() {
     local w
@@ -100,26 +54,17 @@ near() {
 
 # --- the display: a bare X session, nothing that could reach a real desktop --------------------
 step "private X server, bare session"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP XDG_SESSION_TYPE
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=($!)
-wait_for 20 "Xvfb reporting its display number" grep -q '^[0-9]' "$work/display"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+# No desktop name either.
+unset XDG_CURRENT_DESKTOP XDG_SESSION_TYPE
+start_display
 pass "Xvfb on $DISPLAY"
 
 # --- a program folder whose weekday file names today's bitmap ---------------------------------
 step "today's bitmap in weekwallpaper.txt"
 prog=$work/program
-cp -a "$template_folder" "$prog"
-user=$(id -un)
-rm -rf "$prog/${user}_tvnk.ini" "$prog/alarm/$user"
+make_program_folder "$prog"
 LC_ALL=C sed -i -e 's/^SplashSV=.*/SplashSV=0\r/' "$prog/tvnk.ini"
-title=$(iconv -f CP932 -t UTF-8 "$prog/tvnk.ini" | tr -d '\r' | sed -n 's/^Title=//p')
+title=$(settings_value "$prog/tvnk.ini" Title)
 [[ -n $title ]] || fail "the template has no Title"
 
 # A space and an apostrophe: the path must reach the program as one argument, unchanged.
@@ -144,7 +89,7 @@ pass "${labels[today]} names $picture"
 step "pemika starts and sets the wallpaper"
 "$prog/pemika" >"$work/pemika.log" 2>&1 &
 pid=$!
-started+=($pid)
+remember $pid
 wait_for 30 "the calendar window \"$title\" appearing" window_named "$pid" "$title"
 W=$(window_named "$pid" "$title")
 pass "calendar window shown (id $W)"

@@ -1,0 +1,159 @@
+# The pieces every end-to-end script shares: its work folder and the processes it starts, the
+# checks and how they fail, a private X server, windows found by name, screenshots, the settings
+# file read as text, and a copy of the built program folder. Sourced, not run.
+#
+# The sourcing script sets before e2e_begin: out_dir (screenshots), shot_tool (TOOL FILE.png
+# [WINDOW-ID]) and template_folder (the built program folder). It may define on_failure, which
+# fail() runs first (a screenshot of the whole screen, say).
+
+# require_tools TOOL...: the setup installs them; a missing one ends the run before anything starts.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || {
+            echo "FAIL: $tool is not installed (scripts/setup installs it)" >&2
+            exit 1
+        }
+    done
+}
+
+# e2e_begin NAME: the work folder, the list of started processes and the traps that stop them.
+e2e_begin() {
+    mkdir -p "$out_dir"
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    started=() # every background process this script started, oldest first
+    user=$(id -un)
+    trap e2e_cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    # ctest may end the script with SIGKILL on its timeout, which no trap sees. This watcher
+    # outlives such a kill by a second and then stops whatever the script had started.
+    : >"$work/started"
+    e2e_watch $$ "$work/started" >/dev/null 2>&1 </dev/null &
+}
+e2e_watch() {
+    local script=$1 list=$2
+    while kill -0 "$script" 2>/dev/null; do
+        sleep 1
+    done
+    [[ -f $list ]] && xargs -r kill -KILL <"$list" 2>/dev/null
+    rm -rf "$work"
+}
+# remember PID: stopped at the end, newest first.
+remember() {
+    started+=("$1")
+    echo "$1" >>"$work/started"
+}
+stop_started() {
+    local i pid any
+    for ((i = ${#started[@]} - 1; i >= 0; --i)); do
+        kill -TERM "${started[i]}" 2>/dev/null || true
+    done
+    for ((i = 0; i < 20; ++i)); do
+        any=0
+        for pid in "${started[@]}"; do
+            kill -0 "$pid" 2>/dev/null && any=1
+        done
+        ((any)) || break
+        sleep 0.1
+    done
+    for pid in "${started[@]}"; do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    wait "${started[@]}" 2>/dev/null || true
+}
+e2e_cleanup() {
+    local rc=$?
+    trap - EXIT INT TERM ERR
+    stop_started
+    rm -rf "$work"
+    exit "$rc"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    if declare -F on_failure >/dev/null; then
+        on_failure || true
+    fi
+    local log
+    for log in "$work"/*.log; do
+        [[ -s $log ]] || continue
+        echo "---- $(basename "$log")" >&2
+        tail -n 40 "$log" >&2
+    done
+    exit 1
+}
+pass() { echo "  ok: $*"; }
+step() { echo "== $*"; }
+
+# wait_for SECONDS WHAT COMMAND...: polls COMMAND every 0.1 s.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || fail "$what did not happen within $seconds s"
+        sleep 0.1
+    done
+}
+
+running() {
+    # A child that has ended stays a zombie until waited for; it does not count as running.
+    [[ -r /proc/$1/stat ]] && [[ $(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1) != Z ]]
+}
+# wait_exit PID SECONDS [WHAT]: waits for the process to end and sets rc to its exit code.
+wait_exit() {
+    local pid=$1 seconds=$2 what=${3:-the program} deadline=$((SECONDS + $2))
+    while running "$pid"; do
+        ((SECONDS < deadline)) || fail "$what (pid $pid) did not end within $seconds s"
+        sleep 0.1
+    done
+    rc=0
+    wait "$pid" || rc=$?
+}
+
+# start_display: a private X server; Qt on it, with no session bus and no leak report at exit.
+start_display() {
+    export QT_QPA_PLATFORM=xcb # the test command sets offscreen for the widget tests
+    unset WAYLAND_DISPLAY
+    # Without a session bus Qt uses the X tray protocol; a developer's own bus would send the
+    # icon to their real desktop.
+    unset DBUS_SESSION_BUS_ADDRESS
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    remember $!
+    wait_for 20 "Xvfb reporting its display number" grep -q '^[0-9]' "$work/display"
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
+}
+
+# One mapped window of the process with a name matching the pattern; empty if none. xdotool may
+# give up on a window that goes away while it searches: what it printed still counts.
+visible_window() { { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true; } | head -n 1; }
+window_position() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p'; }
+window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
+size_is() { [[ $(window_size "$1") == "$2" ]]; }
+
+# save_shot NAME WINDOW: a PNG of the window under out_dir, after shot_settle seconds (0 unless set).
+save_shot() {
+    local name=$1 window=$2
+    sleep "${shot_settle:-0}"
+    "$shot_tool" "$out_dir/$name" "$window" >>"$work/screenshot.log" 2>&1 ||
+        fail "the screenshot tool could not save $name of window $window"
+    [[ -s $out_dir/$name ]] || fail "$name is empty"
+    pass "screenshot $out_dir/$name"
+}
+
+# The settings file as text: CP932 to UTF-8, CR LF to LF.
+settings_text() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r'; }
+settings_value() { settings_text "$1" | sed -n "s/^$2=//p"; }
+
+# make_program_folder DEST: a copy of the built program folder; the copy's own executable makes it
+# its program folder. Leftovers of someone running the build's folder by hand would hide the first
+# start.
+make_program_folder() {
+    cp -a "$template_folder" "$1"
+    rm -rf "$1/${user}_tvnk.ini" "$1/alarm/$user"
+}
