@@ -98,13 +98,8 @@ int main(int argc, char** argv) {
     // Made here it would hold back the calendar's first frame by as long as the calendar takes.
     DialogHost dialogHost;
     dialogHost.setSchedule = [&window](QDate date) { return window.SetSchedule(date); };
-    dialogHost.stopPlayback = [&window, &viewer] {
-        if (!viewer.IsPlaying())
-            return;
-        viewer.Stop();
-        window.engine().Complete();
-    };
-    dialogHost.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };
+    dialogHost.stopPlayback = [&window] { window.stopPlayback(); };
+    dialogHost.setViewChecked = viewer.setViewChecked;
     const QPoint alarmPlace =
         ReadWindowPlace(settingsFile, QStringLiteral("AlarmWindowX"), QStringLiteral("AlarmWindowY"));
     std::unique_ptr<AlarmInputDialog> alarmDialog;

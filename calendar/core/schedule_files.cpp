@@ -41,6 +41,14 @@ QString WeekFileName(int weekday) {
 QString TodayFileName() {
     return QStringLiteral("today.txt");
 }
+
+QString WeekWallpaperFileName() {
+    return QStringLiteral("weekwallpaper.txt");
+}
+
+QString WeekdayLabel(int weekday) {
+    return kWeekLabels[weekday].toString();
+}
 QString AdMessageFileName(QDate date) {
     return QStringLiteral("AdMessage_%1.txt").arg(DateStamp(date));
 }
@@ -98,10 +106,14 @@ Result<std::optional<int>> ReadDayFaceMark(const QString& path) {
     const Result<QStringList> records = ReadRecords(file, path);
     if (!records.ok())
         return Result<std::optional<int>>::failure(records.error);
+    return Result<std::optional<int>>::success(FaceMarkOfRecord(records.value.value(0)));
+}
+
+int FaceMarkOfRecord(const QString& record) {
     qint32 mark = 0;
-    if (!ToInt32(ToNumber(MidBytes(records.value.value(0), 2)), &mark))
+    if (!ToInt32(ToNumber(MidBytes(record, 2)), &mark))
         mark = 0;
-    return Result<std::optional<int>>::success(mark);
+    return mark;
 }
 
 Result<QString> ReadTodayMessage(const QString& path, QDate date, bool lastMatch) {
@@ -162,7 +174,7 @@ Result<WeekWallpapers> ReadWeekWallpapers(const QString& path) {
 QString WriteWeekWallpapers(const QString& path, const WeekWallpapers& paths) {
     QStringList records;
     for (int k = 0; k < 7; ++k)
-        records.append(kWeekLabels[k].toString() + u':' + TrimSpaces(paths[k]));
+        records.append(WeekdayLabel(k) + u':' + TrimSpaces(paths[k]));
     return WriteRecordFile(path, records);
 }
 

@@ -23,10 +23,13 @@ QString DateStamp(QDate date);
 int WeekdayIndex(QDate date);
 
 // File names inside the alarm folder (bare names, no folder).
-QString DayFileName(QDate date);       // "sc_yyyymmdd.txt"
-QString EverydayFileName();            // "everyday.txt"
-QString WeekFileName(int weekday);     // "week0.txt" ... "week6.txt"
-QString TodayFileName();               // "today.txt"
+QString DayFileName(QDate date);   // "sc_yyyymmdd.txt"
+QString EverydayFileName();        // "everyday.txt"
+QString WeekFileName(int weekday); // "week0.txt" ... "week6.txt"
+QString TodayFileName();           // "today.txt"
+QString WeekWallpaperFileName();   // "weekwallpaper.txt", in the program folder
+// "SUN" ... "SAT" for 0 (Sunday) ... 6; the labels of the weekday files and dialogs.
+QString WeekdayLabel(int weekday);
 QString AdMessageFileName(QDate date); // "AdMessage_yyyymmdd.txt"
 
 // "hh:mm" with hour 00..23 and minute 00..59, two digits each.
@@ -52,6 +55,8 @@ QString WriteAlarmListFile(const QString& path, const QStringList& alarmRecords)
 // The face-mark number of a day file, read from its first record ";n" (a first record without a
 // number gives 0); none when the date has no day file.
 Result<std::optional<int>> ReadDayFaceMark(const QString& path);
+// The face-mark number in a day file's first record (0 when it holds none).
+int FaceMarkOfRecord(const QString& record);
 
 // "today.txt": "yyyy/mm/dd--message" records after the header, in date order.
 // The message of `date`: the first matching record (or the last, as the day dialog reads it).

@@ -8,7 +8,7 @@
 namespace pemika {
 
 QString ApplyWeekdayWallpaper(const ProgramFolder& folder, QDate today, Desktop& desktop) {
-    const Result<WeekWallpapers> wallpapers = ReadWeekWallpapers(folder.path(u"weekwallpaper.txt"));
+    const Result<WeekWallpapers> wallpapers = ReadWeekWallpapers(folder.path(WeekWallpaperFileName()));
     if (!wallpapers.ok())
         return wallpapers.error;
     const QString& path = wallpapers.value[WeekdayIndex(today)];

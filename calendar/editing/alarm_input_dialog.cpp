@@ -20,8 +20,6 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 404;
 
-const char16_t* const kWeekNames[7] = {u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT"};
-
 const SkinPlace kButtons[7] = {
     {336, 380, 5, u"入力したアラーム等の情報を確定します"},
     {567, 380, 6, u"アラームの設定画面を閉じます"},
@@ -32,9 +30,6 @@ const SkinPlace kButtons[7] = {
     {567, 354, 19, u"アラームリストをすべて消去します"},
 };
 
-QString Str(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
 QString TwoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -194,9 +189,7 @@ QString AlarmInputDialog::prepareInput() {
     m_preparing = true;
 
     const int season = SeasonOfMonth(m_editDate.month());
-    m_background = LoadPicture(
-        m_context.folder.path(QStringLiteral("graphic\\wallpaper\\") + TrimSpaces(settings.WPSE[season])),
-        &error);
+    m_background = LoadPicture(SeasonWallpaper(m_context.folder, settings, season), &error);
     for (int t : {0, 1, 2, 3, 4, 5, 30, 31, 32, 33})
         ColourTitle(m_lblTitle[t], settings.FontColors[season]);
     m_context.desktop.LimitTextBytes(this);
@@ -205,7 +198,7 @@ QString AlarmInputDialog::prepareInput() {
         const QSignalBlocker block(m_hscAny[6]);
         m_hscAny[6]->setValue(WeekdayIndex(m_context.clock.now().date()));
     }
-    m_lblAny[6]->setText(Str(kWeekNames[m_hscAny[6]->value()]));
+    m_lblAny[6]->setText(WeekdayLabel(m_hscAny[6]->value()));
 
     DressSkinButtons(m_context.folder, kButtons, m_picButton, &error);
 
@@ -381,7 +374,7 @@ void AlarmInputDialog::listMember(int member) {
 }
 
 void AlarmInputDialog::onWeekBar(int value) {
-    m_lblAny[6]->setText(Str(kWeekNames[value]));
+    m_lblAny[6]->setText(WeekdayLabel(value));
     loadDaySchedule();
 }
 

@@ -1,5 +1,6 @@
 #include "schedule_editing.h"
 
+#include "foundation/atomic_file.h"
 #include "foundation/record_file.h"
 #include "foundation/text.h"
 
@@ -38,18 +39,24 @@ QString ScheduleStore::adMessageFile(QDate date) const {
 Result<DaySchedule> ScheduleStore::load(const ListKey& key) const {
     DaySchedule day;
     const QString path = listFile(key);
-    Result<QStringList> records = ReadRecordFile(path);
-    if (!records.ok())
-        return Result<DaySchedule>::failure(records.error);
-    day.records = std::move(records.value);
+    // One read serves the list and, for a date, the face-mark in its first record.
+    QFile file(path);
+    const Result<bool> opened = OpenForReading(file);
+    if (!opened.ok())
+        return Result<DaySchedule>::failure(opened.error);
+    if (opened.value) {
+        Result<QStringList> records = ReadRecords(file, path);
+        if (!records.ok())
+            return Result<DaySchedule>::failure(records.error);
+        day.records = std::move(records.value);
+    }
     if (key.mode != EditMode::Date)
         return Result<DaySchedule>::success(std::move(day));
 
-    const Result<std::optional<int>> mark = ReadDayFaceMark(path);
-    if (!mark.ok())
-        return Result<DaySchedule>::failure(mark.error);
-    if (mark.value && *mark.value >= 0 && *mark.value < 12)
-        day.faceMark = *mark.value;
+    if (opened.value) {
+        if (const int mark = FaceMarkOfRecord(day.records.value(0)); mark >= 0 && mark < 12)
+            day.faceMark = mark;
+    }
     const Result<QString> message = ReadTodayMessage(todayFile(), key.date, true);
     if (!message.ok())
         return Result<DaySchedule>::failure(message.error);

@@ -26,8 +26,6 @@
 namespace pemika {
 namespace {
 
-const char16_t* const kWeekdayNames[7] = {u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT"};
-
 const struct {
     int index;
     QRect at;
@@ -195,8 +193,7 @@ QString WallpaperWindow::PrepareWindow() {
     m_desktop.CenterWindow(this);
 
     const int season = SeasonOfMonth(m_clock.now().date().month());
-    const Result<QPixmap> background = ReadPicture(
-        m_folder.path(QStringLiteral("graphic\\wallpaper\\") + TrimSpaces(m_core.settings.WPSE[season])));
+    const Result<QPixmap> background = ReadPicture(SeasonWallpaper(m_folder, m_core.settings, season));
     if (!background.ok())
         return background.error;
     m_background = background.value;
@@ -231,7 +228,7 @@ QString WallpaperWindow::PrepareWindow() {
     }
 
     // Today's weekday is shown even when the selector already stands on it.
-    const int today = m_clock.now().date().dayOfWeek() % 7;
+    const int today = WeekdayIndex(m_clock.now().date());
     {
         const QSignalBlocker quiet(m_hscAny);
         m_hscAny->setValue(today);
@@ -244,7 +241,7 @@ QString WallpaperWindow::PrepareWindow() {
 QString WallpaperWindow::LoadWeekWallpapers() {
     // A file of fewer than seven records reads the missing weekdays as empty; the close writes
     // all seven again.
-    const Result<WeekWallpapers> read = ReadWeekWallpapers(m_folder.path(u"weekwallpaper.txt"));
+    const Result<WeekWallpapers> read = ReadWeekWallpapers(m_folder.path(WeekWallpaperFileName()));
     if (!read.ok())
         return read.error;
     for (int k = 0; k < 7; ++k)
@@ -253,14 +250,14 @@ QString WallpaperWindow::LoadWeekWallpapers() {
 }
 
 QString WallpaperWindow::SaveWeekWallpapers() {
-    return WriteWeekWallpapers(m_folder.path(u"weekwallpaper.txt"), m_txtWeek);
+    return WriteWeekWallpapers(m_folder.path(WeekWallpaperFileName()), m_txtWeek);
 }
 
 void WallpaperWindow::ShowWeekday(int weekday) {
     if (weekday < 0 || weekday > 6)
         return;
     m_weekday = weekday;
-    m_lblAny->setText(Str(kWeekdayNames[weekday]));
+    m_lblAny->setText(WeekdayLabel(weekday));
     const QString path = TrimSpaces(m_txtWeek[weekday]);
     if (IsBlank(path)) {
         m_imgAny->clear();
@@ -460,8 +457,7 @@ std::function<void()> WallpaperWindowOpener(const ProgramFolder& folder, const C
     auto open = std::make_shared<QPointer<WallpaperWindow>>();
     return [=, &core, &desktop, &clock] {
         if (*open) {
-            (*open)->raise();
-            (*open)->activateWindow();
+            desktop.BringToTop(*open);
             return;
         }
         auto* window = new WallpaperWindow(folder, core, desktop, clock, owner);

@@ -43,7 +43,6 @@ const ButtonPlace kButtons[13] = {
     {256, 48, 65, 17, u"MessageBoardを表示します", 0, 24},
 };
 
-const char16_t* const kWeekdays[7] = {u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT"};
 const char16_t* const kWeekdayTips[7] = {u"日曜日です", u"月曜日です", u"火曜日です", u"水曜日です",
                                          u"木曜日です", u"金曜日です", u"土曜日です"};
 
@@ -83,8 +82,7 @@ QPixmap CalendarWindow::loadRequired(const QString& path, QString* error) {
 QStringList CalendarWindow::FirstPictures(const ProgramFolder& folder, const Settings& settings,
                                           QDate today) {
     QStringList paths{folder.path(u"hq.ico"),
-                      folder.path(QStringLiteral("graphic\\wallpaper\\") +
-                                  TrimSpaces(settings.WPSE[SeasonOfMonth(today.month())]))};
+                      SeasonWallpaper(folder, settings, SeasonOfMonth(today.month()))};
     for (const ButtonPlace& place : kButtons) {
         if (place.picture)
             paths << folder.path(QStringLiteral("graphic\\system\\button%1.jpg").arg(place.picture));
@@ -165,7 +163,7 @@ void CalendarWindow::buildControls() {
 
     QFont titleFont(QStringLiteral("Arial"), 10, QFont::Bold);
     for (int c = 0; c < 7; ++c) {
-        auto* header = new QLabel(Str(kWeekdays[c]), this);
+        auto* header = new QLabel(WeekdayLabel(c), this);
         header->setObjectName(QStringLiteral("lblTitle_%1").arg(c));
         header->setGeometry(kGridAt.x() + 52 * c, kGridAt.y() - 18, 49, 16);
         header->setAlignment(Qt::AlignCenter);
@@ -275,9 +273,7 @@ QString CalendarWindow::InitWindow() {
     m_bar->setTime(now.toString(QStringLiteral("hh:mm")));
     m_lastSeenDate = now.date();
     const int season = SeasonOfMonth(now.date().month());
-    m_background = loadRequired(
-        m_folder.path(QStringLiteral("graphic\\wallpaper\\") + TrimSpaces(m_core.settings.WPSE[season])),
-        &error);
+    m_background = loadRequired(SeasonWallpaper(m_folder, m_core.settings, season), &error);
     m_seasonIndex = season;
     for (int t : {7, 8, 9})
         m_lblTitle[t]->setStyleSheet(ColourStyle(ToColor(m_core.settings.FontColors[season])));
@@ -326,9 +322,7 @@ void CalendarWindow::setExpanded(bool expanded) {
 
 void CalendarWindow::applySeason(int season) {
     QString error;
-    const QPixmap background = loadRequired(
-        m_folder.path(QStringLiteral("graphic\\wallpaper\\") + TrimSpaces(m_core.settings.WPSE[season])),
-        &error);
+    const QPixmap background = loadRequired(SeasonWallpaper(m_folder, m_core.settings, season), &error);
     m_background = background;
     m_seasonIndex = season;
     for (int t : {7, 8, 9})

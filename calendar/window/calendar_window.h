@@ -62,6 +62,8 @@ public:
     void SlideStep();
     // Saves the places and keys, removes the icon and ends the program.
     void Exit();
+    // Stops a playing alarm and runs what follows its end.
+    void stopPlayback();
 
     // The window whose place is saved for the viewer and the alarm dialog, once they exist.
     std::function<QPoint()> viewerPlace;
@@ -98,7 +100,6 @@ private:
     void onTrayEvent(Desktop::TrayEvent event);
     void toggleShown();
     void toggleViewer();
-    void stopPlayback();
     void restoreWindow();
     void onDateChanged(QDate today);
     void minimiseEverything();

@@ -15,6 +15,10 @@ int SeasonOfMonth(int month) {
     return 3;
 }
 
+QString SeasonWallpaper(const ProgramFolder& folder, const Settings& settings, int season) {
+    return folder.path(QStringLiteral("graphic\\wallpaper\\") + TrimSpaces(settings.WPSE[season]));
+}
+
 QString MonthName(int month) {
     static const char* const kNames[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
                                          "MAY",       "JUNE",     "JULY",     "AUGUST",

@@ -13,6 +13,8 @@ namespace pemika {
 
 // Month 4..6 is season 0, 7..9 season 1, 10..12 season 2, 1..3 season 3.
 int SeasonOfMonth(int month);
+// The seasonal background of that season: "graphic\\wallpaper\\" & the trimmed "WPSE" key.
+QString SeasonWallpaper(const ProgramFolder& folder, const Settings& settings, int season);
 // "JANUARY" ... "DECEMBER"; empty outside 1..12.
 QString MonthName(int month);
 // The day of the month of the second Monday.

@@ -240,13 +240,15 @@ QString WallpaperSetter::Set(const QString& path) {
     return QStringLiteral("the system refused the picture (error %1)").arg(GetLastError());
 #else
     const WallpaperSession session = CurrentWallpaperSession();
-    if (ChooseWallpaperBackend(session) == WallpaperBackend::None)
+    const WallpaperBackend backend = ChooseWallpaperBackend(session);
+    if (backend == WallpaperBackend::None)
         return NoProgram(session);
     if (m_job) {
         m_pending = picture;
         return {};
     }
-    return begin(picture);
+    begin(picture, backend);
+    return {};
 #endif
 }
 
@@ -262,10 +264,7 @@ bool WallpaperSetter::WaitForDone(int ms) {
     return true;
 }
 
-QString WallpaperSetter::begin(const QString& path) {
-    const WallpaperBackend backend = ChooseWallpaperBackend(CurrentWallpaperSession());
-    if (backend == WallpaperBackend::None)
-        return NoProgram(CurrentWallpaperSession());
+void WallpaperSetter::begin(const QString& path, WallpaperBackend backend) {
     auto job = std::make_unique<Job>();
     job->path = path;
     job->executable = QStandardPaths::findExecutable(WallpaperProgram(backend));
@@ -280,7 +279,6 @@ QString WallpaperSetter::begin(const QString& path) {
     });
     m_job = std::move(job);
     runStep();
-    return {};
 }
 
 void WallpaperSetter::runStep() {
@@ -361,8 +359,13 @@ void WallpaperSetter::finish(const QString& error) {
         m_report(path, error);
     if (!m_pending.isEmpty()) {
         const QString next = std::exchange(m_pending, QString());
-        if (const QString failed = begin(next); !failed.isEmpty() && m_report)
-            m_report(next, failed);
+        // The desktop may have changed while the earlier picture was being set.
+        const WallpaperSession session = CurrentWallpaperSession();
+        const WallpaperBackend backend = ChooseWallpaperBackend(session);
+        if (backend != WallpaperBackend::None)
+            begin(next, backend);
+        else if (m_report)
+            m_report(next, NoProgram(session));
     }
 }
 

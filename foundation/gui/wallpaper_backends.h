@@ -90,7 +90,8 @@ public:
 
 private:
     struct Job;
-    QString begin(const QString& path);
+    // Starts setting `path` with the backend just chosen for it.
+    void begin(const QString& path, WallpaperBackend backend);
     void runStep();
     void stepFinished(const QString& error, const QString& output);
     void finish(const QString& error);
