@@ -6,7 +6,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -129,24 +128,12 @@ QString PreparationFailure(const QString& description, const QString& memberFold
            memberFolder + QStringLiteral("  のパスが存在しているか確認してください");
 }
 
-QPixmap LoadPicture(const QString& path, QString* error) {
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull() && error->isEmpty())
-        *error = QStringLiteral("画像「%1」を読めません: %2").arg(path, reader.errorString());
-    return QPixmap::fromImage(image);
-}
-
 void PaintBackground(QWidget* window, const QPixmap& picture) {
     QPainter painter(window);
     if (!picture.isNull())
         painter.drawPixmap(window->rect(), picture);
     else
         painter.fillRect(window->rect(), QColor(64, 64, 64));
-}
-
-int ButtonCode(Qt::MouseButton button) {
-    return button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
 }
 
 void MakeSkinButtons(QWidget* parent, std::span<const SkinPlace> places, std::span<SkinButton*> buttons,

@@ -4,6 +4,7 @@
 #include "calendar/media/message_board.h"
 #include "calendar/media/viewer_port.h"
 #include "calendar/window/run_state.h"
+#include "calendar/window/skin_button.h"
 #include "foundation/clock.h"
 #include "foundation/desktop.h"
 #include "foundation/program_folder.h"
@@ -80,8 +81,6 @@ void ColourTitle(QLabel* title, const Rgb& colour);
 // The message of a dialog that could not prepare itself.
 QString PreparationFailure(const QString& description, const QString& memberFolder);
 
-// Loads a picture that must be there; the first failure goes to `error`, naming the file.
-QPixmap LoadPicture(const QString& path, QString* error);
 // Fills the window with its season picture.
 void PaintBackground(QWidget* window, const QPixmap& picture);
 
@@ -92,8 +91,6 @@ struct SkinPlace {
     int picture;
     const char16_t* tip;
 };
-// 1 left, 2 right, 4 middle: what the dialogs remember of the last press.
-int ButtonCode(Qt::MouseButton button);
 // The skin buttons `picButton(i)`: each press is remembered in `lastButton`, and a click runs
 // `onClick` unless the press was with the right button.
 void MakeSkinButtons(QWidget* parent, std::span<const SkinPlace> places, std::span<SkinButton*> buttons,

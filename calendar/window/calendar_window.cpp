@@ -13,7 +13,6 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -72,11 +71,7 @@ QPixmap CalendarWindow::loadRequired(const QString& path, QString* error) {
         if (QImage image = m_preload->take(path); !image.isNull())
             return QPixmap::fromImage(std::move(image));
     }
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull() && error->isEmpty())
-        *error = QStringLiteral("画像「%1」を読めません: %2").arg(path, reader.errorString());
-    return QPixmap::fromImage(image);
+    return LoadPicture(path, error);
 }
 
 QStringList CalendarWindow::FirstPictures(const ProgramFolder& folder, const Settings& settings,
@@ -135,9 +130,8 @@ void CalendarWindow::buildControls() {
         button->setObjectName(QStringLiteral("imgButton_%1").arg(i));
         button->setGeometry(place.x, place.y, place.width, place.height);
         button->setToolTip(Str(place.tooltip));
-        connect(button, &SkinButton::mouseDown, this, [this](int, Qt::MouseButton b) {
-            m_lastButton = b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 1;
-        });
+        connect(button, &SkinButton::mouseDown, this,
+                [this](int, Qt::MouseButton b) { m_lastButton = ButtonCode(b); });
         connect(button, &SkinButton::clicked, this, [this](int index) {
             if (m_lastButton != 2)
                 onSkinButton(index);
@@ -450,7 +444,7 @@ void CalendarWindow::restoreWindow() {
 }
 
 void CalendarWindow::ClickSkinButton(int index, Qt::MouseButton button) {
-    m_lastButton = button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
+    m_lastButton = ButtonCode(button);
     if (m_lastButton != 2)
         onSkinButton(index);
 }
@@ -598,7 +592,7 @@ void CalendarWindow::hideDayMessage() {
 }
 
 void CalendarWindow::cellMouseDown(int, bool markLabel, Qt::MouseButton button, const QPoint& globalPos) {
-    m_lastButton = button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
+    m_lastButton = ButtonCode(button);
 #ifdef Q_OS_WIN
     const QString diary = m_folder.path(u"pemika_diary.exe");
 #else

@@ -1,8 +1,21 @@
 #include "skin_button.h"
 
+#include <QImageReader>
 #include <QMouseEvent>
 
 namespace pemika {
+
+int ButtonCode(Qt::MouseButton button) {
+    return button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
+}
+
+QPixmap LoadPicture(const QString& path, QString* error) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull() && error->isEmpty())
+        *error = QStringLiteral("画像「%1」を読めません: %2").arg(path, reader.errorString());
+    return QPixmap::fromImage(image);
+}
 
 SkinButton::SkinButton(int index, QWidget* parent) : QLabel(parent), m_index(index) {
     setScaledContents(true);
