@@ -128,10 +128,7 @@ void WallpaperWindow::buildControls() {
     m_drvList->setObjectName(QStringLiteral("drvList"));
     m_drvList->setGeometry(8, 64, 245, 20);
     m_drvList->setStyleSheet(kListStyle);
-    connect(m_drvList, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!m_quiet)
-            onDriveChosen(index);
-    });
+    connect(m_drvList, &QComboBox::currentIndexChanged, this, [this](int index) { onDriveChosen(index); });
 
     m_dirAny = new QListWidget(this);
     m_dirAny->setObjectName(QStringLiteral("dirAny"));
@@ -144,10 +141,7 @@ void WallpaperWindow::buildControls() {
     m_fltAny->setObjectName(QStringLiteral("fltAny"));
     m_fltAny->setGeometry(8, 180, 245, 90);
     m_fltAny->setStyleSheet(kListStyle);
-    connect(m_fltAny, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_quiet)
-            onFileChosen(row);
-    });
+    connect(m_fltAny, &QListWidget::currentRowChanged, this, [this](int row) { onFileChosen(row); });
     connect(m_fltAny, &QListWidget::itemDoubleClicked, this, [this] { ClickButton(1); });
 
     m_imgAny = new QLabel(this);
@@ -316,10 +310,9 @@ void WallpaperWindow::ClickButton(int index) {
     case 2: {
         m_txtWeek[m_weekday].clear();
         m_imgAny->clear();
-        ++m_quiet;
+        const QSignalBlocker quiet(m_fltAny);
         m_fltAny->setCurrentRow(-1);
         m_fltAny->clearSelection();
-        --m_quiet;
         break;
     }
     default:
@@ -359,7 +352,8 @@ QString WallpaperWindow::moveToFolder(const QString& folder) {
     if (!files.ok())
         return files.error;
 
-    ++m_quiet;
+    // The lists change here, not the user's choice.
+    const QSignalBlocker quiet(m_fltAny);
     m_dirAny->clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -377,10 +371,7 @@ QString WallpaperWindow::moveToFolder(const QString& folder) {
     }
     m_dirAny->setCurrentItem(shown);
     m_dirAny->scrollToItem(shown);
-    m_fltAny->clear();
-    m_fltAny->addItems(files.value);
-    m_fltAny->setCurrentRow(-1);
-    --m_quiet;
+    showFiles(files.value);
     return {};
 }
 
@@ -392,24 +383,27 @@ void WallpaperWindow::refreshFolderList() {
         folder = above == folder ? QString() : above;
     }
     if (folder.isEmpty()) {
-        m_drive = DriveOf(m_drives, StartFolder());
-        moveToFolder(StartFolder());
+        const QString start = StartFolder();
+        m_drive = DriveOf(m_drives, start);
+        moveToFolder(start);
     }
     const QSignalBlocker quiet(m_drvList);
     m_drvList->setCurrentIndex(static_cast<int>(m_drives.indexOf(m_drive)));
 }
 
 void WallpaperWindow::refreshFileList() {
-    const Result<QStringList> files = BitmapFiles(m_shownFolder);
-    ++m_quiet;
+    const QSignalBlocker quiet(m_fltAny);
+    showFiles(BitmapFiles(m_shownFolder).value);
+}
+
+void WallpaperWindow::showFiles(const QStringList& files) {
     m_fltAny->clear();
-    m_fltAny->addItems(files.value);
+    m_fltAny->addItems(files);
     m_fltAny->setCurrentRow(-1);
-    --m_quiet;
 }
 
 void WallpaperWindow::selectFile(const QString& name) {
-    ++m_quiet;
+    const QSignalBlocker quiet(m_fltAny);
     m_fltAny->setCurrentRow(-1);
     for (int row = 0; row < m_fltAny->count(); ++row) {
         if (TrimSpaces(m_fltAny->item(row)->text()) == name) {
@@ -417,7 +411,6 @@ void WallpaperWindow::selectFile(const QString& name) {
             break;
         }
     }
-    --m_quiet;
 }
 
 void WallpaperWindow::onDriveChosen(int index) {

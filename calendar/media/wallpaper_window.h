@@ -65,6 +65,7 @@ private:
     QString moveToFolder(const QString& folder);
     void refreshFolderList();
     void refreshFileList();
+    void showFiles(const QStringList& files);
     void selectFile(const QString& name);
     void onDriveChosen(int index);
     void onFolderChosen(const QString& folder);
@@ -92,7 +93,6 @@ private:
     QPixmap m_background;
     bool m_prepared = false;
     bool m_lastRight = false; // a right press makes the following click do nothing
-    int m_quiet = 0;          // the lists are being filled: their signals are not the user's
 };
 
 // What the calendar's skin button 11 runs: opens the scheduler, or raises it when it is open.
