@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         manager.release();
         QCoreApplication::exit(0);
     });
-    if (!menu.ShowForm() || failed)
+    if (!menu.ShowForm())
         return 1;
     const int code = app.exec();
     return failed ? 1 : code;

@@ -19,6 +19,13 @@
 #endif
 
 namespace pemika {
+namespace {
+
+QString CannotWrite(const QString& path, const QString& reason) {
+    return QStringLiteral("ファイル「%1」に書き込めません: %2").arg(path, reason);
+}
+
+} // namespace
 
 Result<bool> OpenForReading(QFile& file) {
     if (file.open(QIODevice::ReadOnly))
@@ -45,19 +52,19 @@ Result<QByteArray> ReadFileBytes(const QString& path) {
 QString WriteFileAtomic(const QString& path, QByteArrayView bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("ファイル「%1」に書き込めません: %2").arg(path, file.errorString());
+        return CannotWrite(path, file.errorString());
     qsizetype written = 0;
     while (written < bytes.size()) {
         const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
         if (n <= 0) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            return QStringLiteral("ファイル「%1」に書き込めません: %2").arg(path, reason);
+            return CannotWrite(path, reason);
         }
         written += n;
     }
     if (!file.commit())
-        return QStringLiteral("ファイル「%1」に書き込めません: %2").arg(path, file.errorString());
+        return CannotWrite(path, file.errorString());
     return {};
 }
 
@@ -104,7 +111,7 @@ QString AtomicFileBatch::stage(const QString& path, QByteArrayView bytes) {
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
     file.setAutoRemove(false);
     if (!file.open())
-        return QStringLiteral("ファイル「%1」に書き込めません: %2").arg(path, file.errorString());
+        return CannotWrite(path, file.errorString());
     const QString temporary = file.fileName();
     // The new file keeps the old one's permissions, as WriteFileAtomic's does.
     file.setPermissions(QFileInfo::exists(path)
@@ -114,7 +121,7 @@ QString AtomicFileBatch::stage(const QString& path, QByteArrayView bytes) {
         const QString reason = file.errorString();
         file.close();
         QFile::remove(temporary);
-        return QStringLiteral("ファイル「%1」に書き込めません: %2").arg(path, reason);
+        return CannotWrite(path, reason);
     }
     file.close();
     m_staged.append({path, temporary});
@@ -140,8 +147,7 @@ QList<AtomicFileBatch::Failure> AtomicFileBatch::commit() {
         std::filesystem::rename(std::filesystem::path(staged.temporary.toStdU16String()),
                                 std::filesystem::path(staged.path.toStdU16String()), error);
         if (error) {
-            failures.append({staged.path, QStringLiteral("ファイル「%1」に書き込めません: %2")
-                                              .arg(staged.path, QString::fromLocal8Bit(error.message()))});
+            failures.append({staged.path, CannotWrite(staged.path, QString::fromLocal8Bit(error.message()))});
             QFile::remove(staged.temporary);
         }
     }

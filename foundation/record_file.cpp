@@ -133,6 +133,10 @@ bool IsCommentRecord(QStringView record) {
     return record.startsWith(u';');
 }
 
+bool IsCommentRecord(QByteArrayView record) {
+    return record.startsWith(';');
+}
+
 Result<QByteArray> FormatRecords(const QStringList& records) {
     QByteArray out;
     for (qsizetype i = 0; i < records.size(); ++i) {

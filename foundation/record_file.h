@@ -33,6 +33,7 @@ Result<QStringList> ReadRecordFile(const QString& path);
 
 // A comment record begins with ";".
 bool IsCommentRecord(QStringView record);
+bool IsCommentRecord(QByteArrayView record);
 
 // The bytes of a file holding `records`. A record that holds a double quote cannot be stored
 // (it would end the record early): the result names it and holds no bytes.

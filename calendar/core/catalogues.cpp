@@ -27,7 +27,7 @@ QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, Q
     const QString settingsFile = folder.path(paths.SettingsFileName);
     const ProfileSnapshot settingsKeys = ProfileSnapshot::Read(settingsFile);
     auto readList = [&](const char16_t* key) {
-        return SplitSettingsList(settingsKeys.value(QStringLiteral("CONFIG"), QString::fromUtf16(key)));
+        return SplitSettingsList(settingsKeys.value(kConfigSection, QString::fromUtf16(key)));
     };
 
     catalogues.MemberNames = QStringList{QString()} + readList(u"Member");

@@ -8,6 +8,9 @@
 
 namespace pemika {
 
+// The section of the settings file that holds every key both programs read and write.
+inline const QString kConfigSection = QStringLiteral("CONFIG");
+
 // A colour of the settings file, each component already limited to 0..255.
 struct Rgb {
     int red = 0;

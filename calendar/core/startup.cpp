@@ -9,10 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace pemika {
 namespace {
-
-const QString kSection = QStringLiteral("CONFIG");
 
 // Reads the keys of one settings file; the first failure is kept and names its key.
 class KeyReader {
@@ -20,7 +20,7 @@ public:
     // The file is read once: start-up asks for some fifty keys in a row.
     explicit KeyReader(QString file) : m_file(std::move(file)), m_snapshot(ProfileSnapshot::Read(m_file)) {}
 
-    QString text(const QString& key) const { return m_snapshot.value(kSection, key); }
+    QString text(const QString& key) const { return m_snapshot.value(kConfigSection, key); }
 
     qint16 int16(const QString& key) {
         const QString value = text(key);
@@ -31,18 +31,7 @@ public:
         return out;
     }
 
-    // Components from byte positions 1, 5 and 9, three bytes each.
-    Rgb colour(const QString& key) {
-        const QString value = text(key);
-        int components[3] = {};
-        for (int c = 0; c < 3; ++c) {
-            qint32 component = 0;
-            if (!ToInt32(ToNumber(MidBytes(value, 1 + 4 * c, 3)), &component))
-                component = 0;
-            components[c] = std::clamp(component, 0, 255);
-        }
-        return Rgb{components[0], components[1], components[2]};
-    }
+    Rgb colour(const QString& key) const { return ReadColour(text(key)); }
 
     void fail(QString description) {
         if (m_error.isEmpty())
@@ -61,7 +50,18 @@ QString Key(const char16_t* name, int number) {
     return QString::fromUtf16(name) + QString::number(number);
 }
 
+int ColourPiece(QStringView value, int start) {
+    qint32 number = 0;
+    if (!ToInt32(ToNumber(MidBytes(value, start, 3)), &number))
+        return 0;
+    return std::clamp(number, 0, 255);
+}
+
 } // namespace
+
+Rgb ReadColour(QStringView value) {
+    return {ColourPiece(value, 1), ColourPiece(value, 5), ColourPiece(value, 9)};
+}
 
 StartupPaths ChooseUserFiles(const QString& userName) {
     if (IsBlank(userName))
@@ -116,7 +116,7 @@ QString LoadSettings(const ProgramFolder& folder, const StartupPaths& paths, Set
     KeyReader keys(folder.path(paths.SettingsFileName));
     s.MrqColor = keys.int16(QStringLiteral("MrqColor"));
     if (IsBlank(keys.text(QStringLiteral("MesBoardGraphic")))) {
-        const QString error = WriteIni(kSection, QStringLiteral("MesBoardGraphic"),
+        const QString error = WriteIni(kConfigSection, QStringLiteral("MesBoardGraphic"),
                                        QStringLiteral("mesboard.bmp"), keys.file());
         if (!error.isEmpty())
             keys.fail(error);

@@ -25,6 +25,10 @@ Result<StartupPaths> PrepareUserFiles(const ProgramFolder& folder, const QString
 // The splash picture's path when "SplashSV" is 1.
 std::optional<QString> SplashPicture(const ProgramFolder& folder, const StartupPaths& paths);
 
+// A colour value "RRR,GGG,BBB": the three-byte pieces at byte positions 1, 5 and 9; a blank or
+// non-numeric piece is 0, and a piece outside 0..255 is held to that range.
+Rgb ReadColour(QStringView value);
+
 // Reads every key of section CONFIG into `settings`, in the order the program always has, and
 // writes the "MesBoardGraphic" default when the key is missing. The error names the key whose
 // number does not fit its field.

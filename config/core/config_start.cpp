@@ -1,5 +1,6 @@
 #include "config_start.h"
 
+#include "calendar/core/settings.h"
 #include "calendar/core/startup.h"
 #include "foundation/profile_file.h"
 #include "foundation/settings_list.h"
@@ -11,16 +12,16 @@ Result<ConfigPaths> PrepareConfigFiles(const ProgramFolder& folder, const QStrin
     const Result<StartupPaths> prepared = PrepareUserFiles(folder, userName);
     if (!prepared.ok())
         return Result<ConfigPaths>::failure(prepared.error);
-    return Result<ConfigPaths>::success(ConfigPaths{IsBlank(userName) ? QString() : TrimSpaces(userName),
-                                                    prepared.value.SettingsFileName,
-                                                    prepared.value.AlarmFolder});
+    return Result<ConfigPaths>::success(
+        ConfigPaths{TrimSpaces(userName), prepared.value.SettingsFileName, prepared.value.AlarmFolder});
 }
 
 MemberTables LoadMembers(const QString& settingsFile) {
     const ProfileSnapshot file = ProfileSnapshot::Read(settingsFile);
-    const QString section = QStringLiteral("CONFIG");
-    const QStringList names = SplitSettingsList(TrimSpaces(file.value(section, QStringLiteral("Member"))));
-    const QStringList dirs = SplitSettingsList(TrimSpaces(file.value(section, QStringLiteral("MemberDir"))));
+    const QStringList names =
+        SplitSettingsList(TrimSpaces(file.value(kConfigSection, QStringLiteral("Member"))));
+    const QStringList dirs =
+        SplitSettingsList(TrimSpaces(file.value(kConfigSection, QStringLiteral("MemberDir"))));
     MemberTables tables;
     tables.MemberCount = static_cast<int>(dirs.size());
     for (int i = 0; i < tables.MemberCount; ++i) {
@@ -51,6 +52,19 @@ const QStringList& ColorItemNames() {
         QStringLiteral("カレンダーバックカラー"), QStringLiteral("カレンダーラインカラー"),
     };
     return names;
+}
+
+QString WriteConfigKeys(const QString& settingsFile, const QList<std::pair<QString, QString>>& keys) {
+    for (const auto& [key, value] : keys) {
+        if (const QString error = WriteIni(kConfigSection, key, value, settingsFile); !error.isEmpty())
+            return QStringLiteral("設定ファイル「%1」に「%2」を書けませんでした: %3")
+                .arg(settingsFile, key, error);
+    }
+    return {};
+}
+
+QString TwoLines(const char16_t* first, const char16_t* second) {
+    return QString::fromUtf16(first) + QStringLiteral("\r\n") + QString::fromUtf16(second);
 }
 
 } // namespace pemika

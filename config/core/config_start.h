@@ -3,8 +3,11 @@
 #include "foundation/program_folder.h"
 #include "foundation/result.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace pemika {
 
@@ -35,5 +38,12 @@ MemberTables LoadMembers(const QString& settingsFile);
 // Captions of the calendar screen page's 16 picture slots and 6 colour items.
 const QStringList& PictureSlotNames();
 const QStringList& ColorItemNames();
+
+// Writes each key of section CONFIG in order, stopping at the first that cannot be written.
+// Returns a description naming the file and the key; the empty text on success.
+QString WriteConfigKeys(const QString& settingsFile, const QList<std::pair<QString, QString>>& keys);
+
+// Two lines of a message box, joined with CR LF.
+QString TwoLines(const char16_t* first, const char16_t* second);
 
 } // namespace pemika

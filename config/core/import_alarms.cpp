@@ -1,5 +1,7 @@
 #include "import_alarms.h"
 
+#include "calendar/core/schedule_files.h"
+#include "config/core/config_start.h"
 #include "foundation/atomic_file.h"
 #include "foundation/cp932.h"
 #include "foundation/record_file.h"
@@ -47,10 +49,6 @@ QString CopyFile(const QString& from, const QString& to) {
     return {};
 }
 
-bool IsComment(const QByteArray& record) {
-    return record.startsWith(';');
-}
-
 char FoldAscii(char byte) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
@@ -68,10 +66,6 @@ bool StoredLess(const QByteArray& a, const QByteArray& b) {
         trail = !trail && IsCp932LeadByte(static_cast<unsigned char>(a[i]));
     }
     return a.size() < b.size();
-}
-
-QString Line(const char16_t* first, const char16_t* second) {
-    return QString::fromUtf16(first) + QStringLiteral("\r\n") + QString::fromUtf16(second);
 }
 
 bool Ask(Desktop& desktop, const QString& text) {
@@ -107,7 +101,7 @@ QString BackUp(const QString& alarmDir, const QString& backupDir, bool clearFirs
 } // namespace
 
 qsizetype MergeKeyBytes(const QString& name) {
-    return TrimSpaces(name).compare(QStringLiteral("today.txt"), Qt::CaseInsensitive) == 0 ? 10 : 5;
+    return TrimSpaces(name).compare(TodayFileName(), Qt::CaseInsensitive) == 0 ? 10 : 5;
 }
 
 QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QList<QByteArray>& imported,
@@ -120,7 +114,7 @@ QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QLis
     QSet<QByteArrayView> keys;
     keys.reserve(current.size() + imported.size());
     for (const QByteArray& record : current) {
-        if (IsComment(record)) {
+        if (IsCommentRecord(record)) {
             header = record;
             hasHeader = true;
             continue;
@@ -129,7 +123,7 @@ QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QLis
         keys.insert(QByteArrayView(record).first(std::min(keyBytes, record.size())));
     }
     for (const QByteArray& record : imported) {
-        if (IsComment(record))
+        if (IsCommentRecord(record))
             continue;
         const QByteArrayView key = QByteArrayView(record).first(std::min(keyBytes, record.size()));
         if (keys.contains(key))
@@ -156,19 +150,19 @@ Result<QByteArray> MergeAlarmFile(const QString& current, const QString& importe
 
 ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFolder, Desktop& desktop) {
     ImportOutcome outcome;
-    if (!Ask(desktop, Line(u"スケジュールを追加を実行します", u"よろしいですか？")))
+    if (!Ask(desktop, TwoLines(u"スケジュールを追加を実行します", u"よろしいですか？")))
         return outcome;
 
     const QString importDir = folder.path(kImportFolder);
     if (!QFileInfo(importDir).isDir()) {
-        Tell(desktop,
-             Line(u"'AnotherAlarm'ディレクトリが存在しません", u"説明を見なおしてもう一度実行してください"));
+        Tell(desktop, TwoLines(u"'AnotherAlarm'ディレクトリが存在しません",
+                               u"説明を見なおしてもう一度実行してください"));
         return outcome;
     }
     // Any file makes the folder count as holding something, even when none is "*.txt".
     if (FilesIn(importDir).isEmpty()) {
         Tell(desktop,
-             Line(u"追加するべきスケジュールが存在しません", u"'AnotherAlarm'ディレクレトリが空です"));
+             TwoLines(u"追加するべきスケジュールが存在しません", u"'AnotherAlarm'ディレクレトリが空です"));
         return outcome;
     }
 
@@ -182,8 +176,8 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
 
     const QString backupDir = folder.path(kBackupFolder);
     const bool backupHolds = QFileInfo(backupDir).isDir() && !FilesIn(backupDir).isEmpty();
-    if (backupHolds && !Ask(desktop, Line(u"バックアップディレクトリにファイルが存在しています",
-                                          u"バックアップファイルを削除して実行しますか？")))
+    if (backupHolds && !Ask(desktop, TwoLines(u"バックアップディレクトリにファイルが存在しています",
+                                              u"バックアップファイルを削除して実行しますか？")))
         return outcome;
     if (const QString error = BackUp(alarmDir, backupDir, backupHolds); !error.isEmpty()) {
         Tell(desktop, error + QStringLiteral("\r\nアラームファイルは何も変更していません"),

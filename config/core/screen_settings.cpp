@@ -1,5 +1,6 @@
 #include "screen_settings.h"
 
+#include "config/core/config_start.h"
 #include "foundation/profile_file.h"
 #include "foundation/text.h"
 
@@ -7,8 +8,6 @@
 
 namespace pemika {
 namespace {
-
-const QString kSection = QStringLiteral("CONFIG");
 
 QString SlotKey(int slot) {
     return slot < 4 ? QStringLiteral("WPSE%1").arg(slot + 1) : QStringLiteral("WP%1").arg(slot - 3);
@@ -19,46 +18,25 @@ QString ItemKey(int item) {
                     : QStringLiteral("CalBackColor%1").arg(item - 3);
 }
 
-int Piece(QStringView value, int start) {
-    qint32 number = 0;
-    if (!ToInt32(ToNumber(MidBytes(value, start, 3)), &number))
-        return 0;
-    return std::clamp(number, 0, 255);
-}
-
 } // namespace
 
 ScreenSettings LoadScreenSettings(const QString& settingsFile) {
     const ProfileSnapshot file = ProfileSnapshot::Read(settingsFile);
     ScreenSettings values;
     for (int slot = 0; slot < ScreenSettings::kSlots; ++slot)
-        values.pictures[static_cast<size_t>(slot)] = file.value(kSection, SlotKey(slot));
+        values.pictures[static_cast<size_t>(slot)] = file.value(kConfigSection, SlotKey(slot));
     for (int item = 0; item < ScreenSettings::kItems; ++item)
-        values.colours[static_cast<size_t>(item)] = file.value(kSection, ItemKey(item));
+        values.colours[static_cast<size_t>(item)] = file.value(kConfigSection, ItemKey(item));
     return values;
 }
 
 QString SaveScreenSettings(const QString& settingsFile, const ScreenSettings& values) {
-    auto write = [&settingsFile](const QString& key, const QString& value) -> QString {
-        if (const QString error = WriteIni(kSection, key, value, settingsFile); !error.isEmpty())
-            return QStringLiteral("設定ファイル「%1」に「%2」を書けませんでした: %3")
-                .arg(settingsFile, key, error);
-        return {};
-    };
-    for (int slot = 0; slot < ScreenSettings::kSlots; ++slot) {
-        if (QString error = write(SlotKey(slot), TrimSpaces(values.pictures[static_cast<size_t>(slot)]));
-            !error.isEmpty())
-            return error;
-    }
-    for (int item = 0; item < ScreenSettings::kItems; ++item) {
-        if (QString error = write(ItemKey(item), values.colours[static_cast<size_t>(item)]); !error.isEmpty())
-            return error;
-    }
-    return {};
-}
-
-ColourParts ReadColour(QStringView value) {
-    return {Piece(value, 1), Piece(value, 5), Piece(value, 9)};
+    QList<std::pair<QString, QString>> keys;
+    for (int slot = 0; slot < ScreenSettings::kSlots; ++slot)
+        keys.append({SlotKey(slot), TrimSpaces(values.pictures[static_cast<size_t>(slot)])});
+    for (int item = 0; item < ScreenSettings::kItems; ++item)
+        keys.append({ItemKey(item), values.colours[static_cast<size_t>(item)]});
+    return WriteConfigKeys(settingsFile, keys);
 }
 
 QString FormatColour(const ColourParts& colour) {

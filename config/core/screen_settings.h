@@ -1,5 +1,8 @@
 #pragma once
 
+#include "calendar/core/settings.h"
+#include "calendar/core/startup.h"
+
 #include <QString>
 
 #include <array>
@@ -24,15 +27,9 @@ ScreenSettings LoadScreenSettings(const QString& settingsFile);
 // and returns a description naming the file and the key; the empty text on success.
 QString SaveScreenSettings(const QString& settingsFile, const ScreenSettings& values);
 
-struct ColourParts {
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-    bool operator==(const ColourParts&) const = default;
-};
-// The three-byte pieces at byte positions 1, 5 and 9; a blank or non-numeric piece is 0, and
-// a piece outside 0..255 is held to that range (the bars go no further).
-ColourParts ReadColour(QStringView value);
+// A colour as the page's bars show it, read with ReadColour, the calendar's own reader (the
+// bars go no further than 0..255 either).
+using ColourParts = Rgb;
 // Three digits each, joined with commas, red first.
 QString FormatColour(const ColourParts& colour);
 

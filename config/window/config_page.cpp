@@ -12,10 +12,6 @@ namespace {
 
 constexpr double kBandHeight = 64.0 / 15.0;
 
-QString TwoLines(const char16_t* first, const char16_t* second) {
-    return QString::fromUtf16(first) + QStringLiteral("\r\n") + QString::fromUtf16(second);
-}
-
 } // namespace
 
 RampArea::RampArea(QWidget* parent, int first, int step) : QWidget(parent), m_first(first), m_step(step) {

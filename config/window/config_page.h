@@ -54,6 +54,9 @@ public:
     bool PreparePage();
     QWidget* picDummy() const { return m_ramp; }
 
+    // Texts in the program's font, "ＭＳ ゴシック" 9.75 pt (bold for captions and descriptions).
+    static QFont PageFont(bool bold = false, double points = 9.75);
+
 protected:
     ConfigWindow(ConfigContext& context, const QString& name, const QString& caption, QSize size,
                  int rampFirst, int rampStep, QWidget* parent, Qt::WindowFlags kind);
@@ -66,8 +69,6 @@ protected:
     // Fills the controls from the settings file; also what "初期化" runs.
     virtual void LoadPage() {}
 
-    // Texts in the program's font, "ＭＳ ゴシック" 9.75 pt (bold for captions and descriptions).
-    static QFont PageFont(bool bold = false, double points = 9.75);
     QLabel* AddLabel(const QString& name, const QString& text, const QRect& place, bool bold = true,
                      const QString& colour = QStringLiteral("white"));
     QPushButton* AddButton(const QString& name, const QString& text, const QRect& place);

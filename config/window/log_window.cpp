@@ -1,5 +1,7 @@
 #include "log_window.h"
 
+#include "config/window/config_page.h"
+
 #include <QFont>
 
 namespace pemika {
@@ -11,8 +13,7 @@ LogWindow::LogWindow(QWidget* parent)
     setObjectName(QStringLiteral("frmSCN002"));
     setWindowTitle(QStringLiteral("LOG"));
     setFixedSize(594, 239);
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPointSizeF(9.75);
+    const QFont font = ConfigWindow::PageFont();
     m_list->setObjectName(QStringLiteral("lstLog"));
     m_list->setGeometry(0, 0, 594, 203);
     m_list->setFont(font);

@@ -169,13 +169,14 @@ void ScreenSettingsPage::LoadPage() {
 
 void ScreenSettingsPage::showPicture(QLabel* image, const QString& name) {
     const QString path = wallpaperPath(TrimSpaces(name));
+    const bool present = !IsBlank(name) && QFileInfo(path).isFile();
     QPixmap picture;
-    if (!IsBlank(name) && QFileInfo(path).isFile())
+    if (present)
         picture = QPixmap(path);
     image->clear();
     if (!picture.isNull())
         image->setPixmap(picture);
-    else if (!IsBlank(name) && QFileInfo(path).isFile())
+    else if (present)
         image->setText(QStringLiteral("表示できません"));
 }
 
