@@ -40,7 +40,9 @@ int Fail(Desktop& desktop, const QString& description) {
 } // namespace
 
 int main(int argc, char** argv) {
+    FontConfigPreload fontConfig;
     QApplication app(argc, argv);
+    fontConfig.finish();
     QApplication::setApplicationName(QStringLiteral("Pemika"));
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterJapaneseFonts();

@@ -11,7 +11,9 @@
 using namespace pemika;
 
 int main(int argc, char** argv) {
+    FontConfigPreload fontConfig;
     QApplication app(argc, argv);
+    fontConfig.finish();
     QApplication::setApplicationName(QStringLiteral("Pemika_config"));
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterJapaneseFonts();

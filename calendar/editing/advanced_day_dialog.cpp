@@ -2,6 +2,7 @@
 
 #include "calendar/window/month_grid.h"
 #include "calendar/window/skin_button.h"
+#include "foundation/gui/fonts.h"
 #include "foundation/text.h"
 
 #include <QFile>
@@ -39,7 +40,7 @@ AdvancedDayDialog::AdvancedDayDialog(DialogContext context, DialogHost host, QWi
 }
 
 void AdvancedDayDialog::buildControls() {
-    const QFont gothic12(QStringLiteral("ＭＳ ゴシック"), 12);
+    const QFont gothic12(GothicFamily(), 12);
 
     m_lblTitle[0] = MakeTitle(this, 0, QStringLiteral("YEAR"), QString(), {8, 6, 100, 16});
     m_lblAny[0] = MakeValue(this, QStringLiteral("lblAny_0"), QString(), {8, 24, 84, 22});
@@ -76,7 +77,7 @@ void AdvancedDayDialog::buildControls() {
     m_lblAlarm = new QLabel(this);
     m_lblAlarm->setObjectName(QStringLiteral("lblAlarm"));
     m_lblAlarm->setGeometry(232, 144, 220, 22);
-    QFont alarmFont(QStringLiteral("ＭＳ ゴシック"), 9, QFont::Bold);
+    QFont alarmFont(GothicFamily(), 9, QFont::Bold);
     m_lblAlarm->setFont(alarmFont);
     m_lblAlarm->setToolTip(QStringLiteral("最初に鳴らすアラームのファイル名称です"));
     m_lblAlarm->setStyleSheet(QStringLiteral("color: #00ff00; background-color: #404040;"));

@@ -4,6 +4,7 @@
 #include "calendar/editing/advanced_day_dialog.h"
 #include "calendar/window/month_grid.h"
 #include "calendar/window/skin_button.h"
+#include "foundation/gui/fonts.h"
 #include "foundation/text.h"
 
 #include <QLabel>
@@ -54,7 +55,7 @@ AlarmInputDialog::~AlarmInputDialog() {
 
 void AlarmInputDialog::buildControls() {
     const QFont gothic12 = m_boxFont;
-    QFont gothicBig(QStringLiteral("ＭＳ ゴシック"));
+    QFont gothicBig(GothicFamily());
     gothicBig.setPointSizeF(14.25);
     gothicBig.setBold(true);
 
@@ -119,7 +120,7 @@ void AlarmInputDialog::buildControls() {
 
     m_lblTitle[33] = MakeTitle(this, 33, QStringLiteral("KAOMOJI  LIST"),
                                QStringLiteral("顔文字のリストです"), {296, 100, 200, 16});
-    QFont markFont(QStringLiteral("ＭＳ ゴシック"));
+    QFont markFont(GothicFamily());
     markFont.setPointSizeF(9.75);
     markFont.setBold(true);
     for (int n = 0; n < 12; ++n) {
@@ -142,7 +143,7 @@ void AlarmInputDialog::buildControls() {
     m_lstAny->setObjectName(QStringLiteral("lstAny"));
     m_lstAny->setGeometry(296, 210, 336, 140);
     m_lstAny->setToolTip(QStringLiteral("アラームのリストです"));
-    QFont listFont(QStringLiteral("ＭＳ ゴシック"));
+    QFont listFont(GothicFamily());
     listFont.setPointSizeF(9.75);
     m_lstAny->setFont(listFont);
 

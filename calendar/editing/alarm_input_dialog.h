@@ -5,6 +5,7 @@
 #include "calendar/editing/alarm_list.h"
 #include "calendar/editing/dialog_parts.h"
 #include "calendar/editing/schedule_editing.h"
+#include "foundation/gui/fonts.h"
 
 #include <QDate>
 #include <QFont>
@@ -97,7 +98,7 @@ private:
     bool m_preparing = false;
 
     QPixmap m_background;
-    const QFont m_boxFont{QStringLiteral("ＭＳ ゴシック"), 12};
+    const QFont m_boxFont{GothicFamily(), 12};
     std::array<QLabel*, 34> m_lblTitle{};
     std::array<QLabel*, 7> m_lblAny{};
     std::array<QScrollBar*, 7> m_hscAny{};

@@ -2,6 +2,7 @@
 
 #include "calendar/editing/schedule_editing.h"
 #include "calendar/window/skin_button.h"
+#include "foundation/gui/fonts.h"
 #include "foundation/text.h"
 
 #include <QDragEnterEvent>
@@ -87,7 +88,7 @@ QLabel* MakeTitle(QWidget* parent, int index, const QString& text, const QString
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("lblTitle_%1").arg(index));
     label->setGeometry(at);
-    QFont font(QStringLiteral("Arial"), 9, QFont::Bold);
+    QFont font(ArialFamily(), 9, QFont::Bold);
     font.setItalic(true);
     label->setFont(font);
     label->setToolTip(tip);
@@ -98,7 +99,7 @@ QLabel* MakeValue(QWidget* parent, const QString& name, const QString& tip, cons
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setGeometry(at);
-    QFont font(QStringLiteral("Arial"));
+    QFont font(ArialFamily());
     font.setPointSizeF(9.75);
     font.setBold(true);
     label->setFont(font);

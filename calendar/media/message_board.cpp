@@ -1,5 +1,6 @@
 #include "message_board.h"
 
+#include "foundation/gui/fonts.h"
 #include "foundation/text.h"
 
 #include <QEvent>
@@ -47,7 +48,7 @@ MessageBoard::MessageBoard(const Context& context, Mode mode)
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("lblMes"));
     m_text->setGeometry(204, 24, 169, 221);
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    QFont font(GothicFamily());
     font.setPointSizeF(9.75);
     m_text->setFont(font);
     m_text->setWordWrap(true);

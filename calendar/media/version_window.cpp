@@ -1,5 +1,6 @@
 #include "version_window.h"
 
+#include "foundation/gui/fonts.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
@@ -82,7 +83,7 @@ VersionWindow::VersionWindow(const ProgramFolder& folder, RunState& state, Deskt
     m_thanks->setObjectName(QStringLiteral("lblTitle"));
     m_thanks->setGeometry(0, 108, kWidth, 30);
     m_thanks->setAlignment(Qt::AlignCenter);
-    m_thanks->setFont(QFont(QStringLiteral("Arial"), 18));
+    m_thanks->setFont(QFont(ArialFamily(), 18));
     for (int i = 0; i < 2; ++i)
         addLink(QString::fromLatin1(kCredits[i].name), kCredits[i].page, QRect(20, 150 + 36 * i, 312, 31),
                 i + 1);

@@ -1,6 +1,7 @@
 // frmSKE010: the viewer window
 #include "calendar/media/viewer_window.h"
 
+#include "foundation/gui/fonts.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
@@ -34,7 +35,7 @@ ViewerWindow::ViewerWindow(RunState& state, Desktop& desktop, std::unique_ptr<Me
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_state(state),
       m_desktop(desktop), m_player(std::move(player)), m_defaultPicture(std::move(defaultPicture)) {
     setObjectName(QStringLiteral("frmSKE010"));
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    QFont font(GothicFamily());
     font.setPointSizeF(11.25);
     setFont(font);
     QPalette palette = this->palette();

@@ -4,6 +4,7 @@
 #include "calendar/window/month_grid.h"
 #include "calendar/window/skin_button.h"
 #include "foundation/cp932.h"
+#include "foundation/gui/fonts.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
@@ -96,7 +97,7 @@ WallpaperWindow::~WallpaperWindow() {
 }
 
 void WallpaperWindow::buildControls() {
-    QFont titleFont(QStringLiteral("Arial"), 9, QFont::Bold, true);
+    QFont titleFont(ArialFamily(), 9, QFont::Bold, true);
     for (const auto& title : kTitles) {
         auto* label = new QLabel(Str(title.text), this);
         label->setObjectName(QStringLiteral("lblTitle_%1").arg(title.index));
@@ -109,7 +110,7 @@ void WallpaperWindow::buildControls() {
     m_lblAny = new QLabel(this);
     m_lblAny->setObjectName(QStringLiteral("lblAny_6"));
     m_lblAny->setGeometry(8, 24, 61, 17);
-    QFont dayFont(QStringLiteral("Arial"));
+    QFont dayFont(ArialFamily());
     dayFont.setPointSizeF(9.75);
     dayFont.setBold(true);
     m_lblAny->setFont(dayFont);

@@ -7,6 +7,7 @@
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/skin_button.h"
 #include "calendar/window/window_places.h"
+#include "foundation/gui/fonts.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
@@ -48,6 +49,8 @@ const char16_t* const kWeekdayTips[7] = {u"日曜日です", u"月曜日です",
 // Where the grid, the monthly picture and their titles sit in the expanded window.
 constexpr QPoint kGridAt(252, 72);
 constexpr QRect kLogo(12, 76, 225, 169);
+// A window hidden before its first frame still gets its tray icon and first alarm after this.
+constexpr int kStartWithoutFrameMs = 500;
 
 QString Str(const char16_t* text) {
     return QString::fromUtf16(text);
@@ -139,7 +142,7 @@ void CalendarWindow::buildControls() {
         m_buttons[i] = button;
     }
 
-    const QFont dayFont(QStringLiteral("ＭＳ ゴシック"), 12);
+    const QFont dayFont(GothicFamily(), 12);
 
     m_imgLogo = new QLabel(this);
     m_imgLogo->setObjectName(QStringLiteral("imgLogo"));
@@ -155,7 +158,7 @@ void CalendarWindow::buildControls() {
     m_lblAdMes->setStyleSheet(ColourStyle(Qt::white));
     m_lblAdMes->hide();
 
-    QFont titleFont(QStringLiteral("Arial"), 10, QFont::Bold);
+    QFont titleFont(ArialFamily(), 10, QFont::Bold);
     for (int c = 0; c < 7; ++c) {
         auto* header = new QLabel(WeekdayLabel(c), this);
         header->setObjectName(QStringLiteral("lblTitle_%1").arg(c));
@@ -181,7 +184,7 @@ void CalendarWindow::buildControls() {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("lblTitle_%1").arg(t.index));
         label->setGeometry(t.at);
-        label->setFont(QFont(QStringLiteral("Arial"), t.points, QFont::Bold));
+        label->setFont(QFont(ArialFamily(), t.points, QFont::Bold));
         label->setToolTip(Str(t.tip));
         m_lblTitle[t.index] = label;
     }
@@ -220,8 +223,8 @@ void CalendarWindow::ensureGrid() {
     // The window starts collapsed: its 84 cell labels are made when the month is first shown.
     if (m_picCal)
         return;
-    const QFont dayFont(QStringLiteral("ＭＳ ゴシック"), 12);
-    QFont markFont(QStringLiteral("ＭＳ ゴシック"));
+    const QFont dayFont(GothicFamily(), 12);
+    QFont markFont(GothicFamily());
     markFont.setPointSizeF(8.25);
     m_picCal = new QWidget(this);
     m_picCal->setObjectName(QStringLiteral("picCal"));
@@ -299,14 +302,25 @@ QString CalendarWindow::InitWindow() {
 QString CalendarWindow::ShowForm() {
     if (QString error = InitWindow(); !error.isEmpty())
         return error;
-    if (m_desktop.TrayAvailable())
-        m_desktop.TrayAdd(this, m_folder.path(u"hq.ico"), QString(),
-                          [this](Desktop::TrayEvent event) { onTrayEvent(event); });
     NormalDraw(TrimSpaces(m_core.settings.TodayMessage));
     show();
     m_timer.start();
-    m_engine->PlayFirstAlarm();
+    // The tray icon held the first frame back by about 5 ms, and a first alarm's player by far
+    // longer: both wait for that frame, or for a window that is never painted, a little while.
+    m_startPending = true;
+    QTimer::singleShot(kStartWithoutFrameMs, this, &CalendarWindow::finishStart);
     return {};
+}
+
+void CalendarWindow::finishStart() {
+    if (!m_startPending || m_exited)
+        return;
+    m_startPending = false;
+    if (m_desktop.TrayAvailable())
+        m_desktop.TrayAdd(this, m_folder.path(u"hq.ico"), QString(),
+                          [this](Desktop::TrayEvent event) { onTrayEvent(event); });
+    m_engine->PlayFirstAlarm();
+    emit started();
 }
 
 void CalendarWindow::setExpanded(bool expanded) {
@@ -649,6 +663,8 @@ void CalendarWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!m_background.isNull())
         painter.drawPixmap(0, 0, m_background);
+    if (m_startPending)
+        QTimer::singleShot(0, this, &CalendarWindow::finishStart); // once the frame is on screen
 }
 
 void CalendarWindow::closeEvent(QCloseEvent* event) {

@@ -50,7 +50,8 @@ public:
 
     // Prepares the window; the description of what is missing when it cannot.
     QString InitWindow();
-    // InitWindow, the tray icon, today's message at rest, and the window shown.
+    // InitWindow, today's message at rest, and the window shown; the tray icon and the day's first
+    // alarm follow its first frame (started() then).
     QString ShowForm();
     // Rebuilds the grid, its titles and pictures for the month of `date`.
     QString SetSchedule(QDate date);
@@ -87,6 +88,8 @@ public:
 
 signals:
     void exitRequested();
+    // The tray icon is there and the day's first alarm has been started.
+    void started();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -98,6 +101,7 @@ private:
     void ensureGrid();
     void onSkinButton(int index);
     void onTrayEvent(Desktop::TrayEvent event);
+    void finishStart();
     void toggleShown();
     void toggleViewer();
     void restoreWindow();
@@ -151,6 +155,7 @@ private:
     MonthView m_view; // what the grid shows
     QPointer<QWidget> m_version;
     bool m_exited = false;
+    bool m_startPending = false;
     PicturePreload* m_preload = nullptr;
 };
 

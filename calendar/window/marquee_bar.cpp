@@ -1,4 +1,5 @@
 #include "marquee_bar.h"
+#include "foundation/gui/fonts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,7 +44,7 @@ MarqueeBar::MarqueeBar(QWidget* parent) : QWidget(parent) {
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("lblMrq"));
     m_text->setGeometry(Marquee::kInitial, 2, 952, 21);
-    m_text->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 12));
+    m_text->setFont(QFont(GothicFamily(), 12));
     m_text->setAttribute(Qt::WA_TranslucentBackground);
     m_text->setToolTip(QStringLiteral("メッセージを表示します"));
     m_text->installEventFilter(this);
@@ -51,7 +52,7 @@ MarqueeBar::MarqueeBar(QWidget* parent) : QWidget(parent) {
     m_clock = new ClockBox(this, &m_colors);
     m_clock->setObjectName(QStringLiteral("picDummy"));
     m_clock->setGeometry(0, 0, 73, 25);
-    QFont clockFont(QStringLiteral("Arial"), 9, QFont::Bold);
+    QFont clockFont(ArialFamily(), 9, QFont::Bold);
     m_timeTitle = new QLabel(QStringLiteral("TIME"), m_clock);
     m_timeTitle->setObjectName(QStringLiteral("lblTitle_10"));
     m_timeTitle->setGeometry(0, 2, 33, 13);

@@ -1,4 +1,5 @@
 #include "config_page.h"
+#include "foundation/gui/fonts.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -68,7 +69,7 @@ void ConfigWindow::ShowModalPage() {
 }
 
 QFont ConfigWindow::PageFont(bool bold, double points) {
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    QFont font(GothicFamily());
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;

@@ -10,15 +10,30 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using namespace pemika;
 using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
 
 namespace {
+
+// Calls onPaint at the first paint of the window it watches.
+class PaintWatch : public QObject {
+public:
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && onPaint)
+            std::exchange(onPaint, nullptr)();
+        return false;
+    }
+};
 
 // A program folder with every picture the window loads and a settings file.
 class CalendarWindowTest : public ::testing::Test {
@@ -64,6 +79,12 @@ protected:
                                                     m_random, m_viewer);
     }
 
+    // Shows the window and waits for what follows its first frame: the tray icon, the first alarm.
+    void showAndStart() {
+        QSignalSpy started(m_window.get(), &CalendarWindow::started);
+        ASSERT_EQ(m_window->ShowForm(), QString());
+        ASSERT_TRUE(started.wait(5000));
+    }
     QLabel* label(const QString& name) const { return m_window->findChild<QLabel*>(name); }
     QLabel* day(int i) const { return label(QStringLiteral("lblDay_%1").arg(i)); }
     bool isToday(int i) const { return day(i)->palette().color(QPalette::Window) == QColor(125, 175, 255); }
@@ -86,7 +107,7 @@ protected:
 } // namespace
 
 TEST_F(CalendarWindowTest, StartsCollapsedWithTodaysMessageAtRestAndTheTrayIcon) {
-    ASSERT_EQ(m_window->ShowForm(), QString());
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
     EXPECT_FALSE(m_window->isExpanded());
     EXPECT_EQ(m_window->height(), CalendarWindow::kCollapsedHeight);
     EXPECT_EQ(m_window->windowTitle(), S(u"予定"));
@@ -96,6 +117,33 @@ TEST_F(CalendarWindowTest, StartsCollapsedWithTodaysMessageAtRestAndTheTrayIcon)
     ASSERT_FALSE(m_desktop.calls.isEmpty());
     EXPECT_TRUE(
         m_desktop.calls.contains(QStringLiteral("TrayAdd ") + m_dir.path(QStringLiteral("hq.ico")) + u' '));
+    EXPECT_TRUE(m_viewer.plays.isEmpty()); // no first alarm today
+}
+
+TEST_F(CalendarWindowTest, TheDaysFirstAlarmPlaysAfterTheFirstFrame) {
+    ASSERT_EQ(WriteAdMessage(m_dir.path(QStringLiteral("alarm\\AdMessage_20020330.txt")),
+                             AdMessage{S(u"メモ"), QStringLiteral("morning.wav"), S(u"おはよう")}),
+              QString());
+    PaintWatch watch;
+    int playsAtFirstFrame = -1;
+    watch.onPaint = [&] { playsAtFirstFrame = static_cast<int>(m_viewer.plays.size()); };
+    m_window->installEventFilter(&watch);
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+    EXPECT_EQ(playsAtFirstFrame, 0);
+    EXPECT_EQ(m_viewer.plays,
+              QStringList{m_dir.path(QStringLiteral("movie\\morning.wav")) + QStringLiteral("|2")});
+    EXPECT_EQ(m_state.PlaybackState, 3);
+    EXPECT_EQ(label(QStringLiteral("lblMrq"))->text(), S(u"おはよう"));
+}
+
+TEST_F(CalendarWindowTest, AWindowHiddenBeforeItsFirstFrameStillGetsItsTrayIcon) {
+    QSignalSpy started(m_window.get(), &CalendarWindow::started);
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_window->ClickSkinButton(4); // minimised at once
+    ASSERT_TRUE(started.wait(5000));
+    ASSERT_TRUE(m_desktop.trayHandler);
+    m_desktop.trayHandler(Desktop::TrayEvent::DoubleClick);
+    EXPECT_TRUE(m_window->isVisible());
 }
 
 TEST_F(CalendarWindowTest, MissingIconIsAPreparationFailureNamingIt) {
@@ -210,7 +258,7 @@ TEST_F(CalendarWindowTest, ExitWhileMinimisedWritesZeros) {
 }
 
 TEST_F(CalendarWindowTest, TrayDoubleClickRestoresAndHidesAgain) {
-    ASSERT_EQ(m_window->ShowForm(), QString());
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
     m_window->ClickSkinButton(4);
     ASSERT_TRUE(m_desktop.trayHandler);
     m_desktop.trayHandler(Desktop::TrayEvent::DoubleClick);
@@ -227,7 +275,7 @@ TEST_F(CalendarWindowTest, TrayDoubleClickRestoresAndHidesAgain) {
 
 TEST_F(CalendarWindowTest, WithoutANotificationAreaMinimisingKeepsATaskBarButton) {
     m_desktop.trayAvailable = false;
-    ASSERT_EQ(m_window->ShowForm(), QString());
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
     m_window->ClickSkinButton(4);
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_TRUE(m_window->isMinimized());

@@ -287,10 +287,14 @@ TEST(QtDesktop, FrameOutlineReturnsAtOnceAndRemovesItself) {
     EXPECT_TRUE(WaitFor([&] { return QApplication::topLevelWidgets().size() == withWindow; }, 3000));
 }
 
-TEST(QtDesktop, JapaneseFontNamesReachIpaGothic) {
+TEST(QtDesktop, WindowFontsAreInstalledAndWindowsNamesReachThem) {
+    // A family that is not installed would still draw, through a slow search for a stand-in.
+    for (const QString& family : {GothicFamily(), ArialFamily()})
+        EXPECT_EQ(QFontInfo(QFont(family, 12)).family(), family) << family.toStdString();
     RegisterJapaneseFonts();
-    for (const QString& family : {S(u"ＭＳ ゴシック"), QStringLiteral("MS Gothic")}) {
-        QFont font(family, 12);
-        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("IPAGothic")) << family.toStdString();
-    }
+    const std::pair<QString, QString> names[] = {{S(u"ＭＳ ゴシック"), GothicFamily()},
+                                                 {QStringLiteral("MS Gothic"), GothicFamily()},
+                                                 {QStringLiteral("Arial"), ArialFamily()}};
+    for (const auto& [windowsName, family] : names)
+        EXPECT_EQ(QFontInfo(QFont(windowsName, 12)).family(), family) << windowsName.toStdString();
 }
