@@ -94,16 +94,16 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &CalendarWindow::exitRequested, &app, &QApplication::quit);
     // Placed before they are shown, so the calendar does not appear in a corner and then jump.
     const QString settingsFile = folder.path(paths.value.SettingsFileName);
-    window.move(ReadWindowPlace(settingsFile, QStringLiteral("MainWindowX"), QStringLiteral("MainWindowY")));
-    viewer.move(ReadWindowPlace(settingsFile, QStringLiteral("ViewWindowX"), QStringLiteral("ViewWindowY")));
+    const WindowPlaces places = ReadWindowPlaces(settingsFile);
+    window.move(*places.main);
+    viewer.move(places.viewer);
     // The alarm dialog: made at its first opening, then kept; placed where it stood last time.
     // Made here it would hold back the calendar's first frame by as long as the calendar takes.
     DialogHost dialogHost;
     dialogHost.setSchedule = [&window](QDate date) { return window.SetSchedule(date); };
     dialogHost.stopPlayback = [&window] { window.stopPlayback(); };
     dialogHost.setViewChecked = viewer.setViewChecked;
-    const QPoint alarmPlace =
-        ReadWindowPlace(settingsFile, QStringLiteral("AlarmWindowX"), QStringLiteral("AlarmWindowY"));
+    const QPoint alarmPlace = places.alarm;
     std::unique_ptr<AlarmInputDialog> alarmDialog;
     window.openAlarmDialog = [&](QDate date, int mode, int kao) {
         if (!alarmDialog) {

@@ -230,19 +230,24 @@ PathParts SplitPath(QStringView path) {
 }
 
 QString UserName() {
+    // Looked up once: the account database may sit behind a service (nscd, LDAP), and the
+    // program's user does not change while it runs.
+    static const QString name = [] {
 #ifdef _WIN32
-    wchar_t buffer[257];
-    DWORD size = 257;
-    if (!GetUserNameW(buffer, &size))
-        return {};
-    return QString::fromWCharArray(buffer);
+        wchar_t buffer[257];
+        DWORD size = 257;
+        if (!GetUserNameW(buffer, &size))
+            return QString();
+        return QString::fromWCharArray(buffer);
 #else
-    // $USER may be unset (services, some terminals): ask the account database.
-    const passwd* entry = getpwuid(geteuid());
-    if (!entry || !entry->pw_name)
-        return {};
-    return QString::fromLocal8Bit(entry->pw_name);
+        // $USER may be unset (services, some terminals): ask the account database.
+        const passwd* entry = getpwuid(geteuid());
+        if (!entry || !entry->pw_name)
+            return QString();
+        return QString::fromLocal8Bit(entry->pw_name);
 #endif
+    }();
+    return name;
 }
 
 QString AppFolder() {

@@ -77,15 +77,18 @@ QPixmap CalendarWindow::loadRequired(const QString& path, QString* error) {
     return LoadPicture(path, error);
 }
 
-QStringList CalendarWindow::FirstPictures(const ProgramFolder& folder, const Settings& settings,
-                                          QDate today) {
-    QStringList paths{folder.path(u"hq.ico"),
-                      SeasonWallpaper(folder, settings, SeasonOfMonth(today.month()))};
+QList<PicturePreload::Request> CalendarWindow::FirstPictures(const ProgramFolder& folder,
+                                                             const Settings& settings, QDate today) {
+    const QSize shown(kWidth, kExpandedHeight); // drawn at the window's corner
+    QList<PicturePreload::Request> pictures{
+        {folder.path(u"hq.ico"), QSize()},
+        {SeasonWallpaper(folder, settings, SeasonOfMonth(today.month())), shown}};
     for (const ButtonPlace& place : kButtons) {
         if (place.picture)
-            paths << folder.path(QStringLiteral("graphic\\system\\button%1.jpg").arg(place.picture));
+            pictures.append(
+                {folder.path(QStringLiteral("graphic\\system\\button%1.jpg").arg(place.picture)), shown});
     }
-    return paths;
+    return pictures;
 }
 
 CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, RunState& state,
@@ -682,12 +685,15 @@ void CalendarWindow::Exit() {
     if (isVisible() && !isMinimized())
         places.main = frameGeometry().topLeft();
     const QString file = settingsFile();
-    places.viewer = viewerPlace
-                        ? viewerPlace()
-                        : ReadWindowPlace(file, QStringLiteral("ViewWindowX"), QStringLiteral("ViewWindowY"));
-    places.alarm = alarmDialogPlace ? alarmDialogPlace()
-                                    : ReadWindowPlace(file, QStringLiteral("AlarmWindowX"),
-                                                      QStringLiteral("AlarmWindowY"));
+    if (!viewerPlace || !alarmDialogPlace) {
+        const WindowPlaces stored = ReadWindowPlaces(file);
+        places.viewer = stored.viewer;
+        places.alarm = stored.alarm;
+    }
+    if (viewerPlace)
+        places.viewer = viewerPlace();
+    if (alarmDialogPlace)
+        places.alarm = alarmDialogPlace();
     const QString error = SaveWindowPlaces(file, places, m_core.settings.MrqColor, m_core.settings.Only);
     if (!error.isEmpty())
         qWarning("%s", qUtf8Printable(error));

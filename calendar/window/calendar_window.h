@@ -6,6 +6,7 @@
 #include "calendar/window/alarm_engine.h"
 #include "calendar/window/marquee.h"
 #include "calendar/window/month_grid.h"
+#include "calendar/window/picture_preload.h"
 #include "calendar/window/run_state.h"
 #include "foundation/clock.h"
 #include "foundation/desktop.h"
@@ -27,7 +28,6 @@
 namespace pemika {
 
 class MarqueeBar;
-class PicturePreload;
 class SkinButton;
 
 // The program's main window: the message bar with the clock, the skin buttons, and the month
@@ -44,7 +44,8 @@ public:
     ~CalendarWindow() override;
 
     // The pictures InitWindow shows, for a PicturePreload started before the window is built.
-    static QStringList FirstPictures(const ProgramFolder& folder, const Settings& settings, QDate today);
+    static QList<PicturePreload::Request> FirstPictures(const ProgramFolder& folder, const Settings& settings,
+                                                        QDate today);
     // InitWindow takes its pictures from here when they are there; it must outlive InitWindow.
     void usePreloadedPictures(PicturePreload* preload) { m_preload = preload; }
 

@@ -2,8 +2,9 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
+#include <QSize>
 #include <QString>
-#include <QStringList>
 
 #include <thread>
 
@@ -14,7 +15,14 @@ namespace pemika {
 // there: whoever needs it reads it again and reports the failure with the file's name.
 class PicturePreload {
 public:
-    explicit PicturePreload(QStringList paths);
+    struct Request {
+        QString path;
+        // A picture drawn from its top-left corner into an area of this size: only that part of a
+        // larger one is decoded (a 640x480 season picture behind the 634x294 window, say). An
+        // invalid size (an icon, which is scaled) decodes the whole picture.
+        QSize shown;
+    };
+    explicit PicturePreload(QList<Request> requests);
     ~PicturePreload();
     PicturePreload(const PicturePreload&) = delete;
     PicturePreload& operator=(const PicturePreload&) = delete;
@@ -26,7 +34,7 @@ public:
 private:
     void finish();
 
-    QStringList m_paths;
+    QList<Request> m_requests;
     QHash<QString, QImage> m_images;
     std::thread m_thread;
 };

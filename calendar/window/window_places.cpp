@@ -20,10 +20,14 @@ QString ToUnits(int pixels) {
 
 } // namespace
 
-QPoint ReadWindowPlace(const QString& settingsFile, const QString& keyX, const QString& keyY) {
-    const int top = ToPixels(ReadIni(kSection, keyX, settingsFile));
-    const int left = ToPixels(ReadIni(kSection, keyY, settingsFile));
-    return QPoint(left, top);
+WindowPlaces ReadWindowPlaces(const QString& settingsFile) {
+    const ProfileSnapshot keys = ProfileSnapshot::Read(settingsFile);
+    const auto place = [&keys](const char* keyX, const char* keyY) {
+        return QPoint(ToPixels(keys.value(kSection, QString::fromLatin1(keyY))),
+                      ToPixels(keys.value(kSection, QString::fromLatin1(keyX))));
+    };
+    return WindowPlaces{place("MainWindowX", "MainWindowY"), place("ViewWindowX", "ViewWindowY"),
+                        place("AlarmWindowX", "AlarmWindowY")};
 }
 
 QString SaveWindowPlaces(const QString& settingsFile, const WindowPlaces& places, qint16 mrqColor,

@@ -209,8 +209,7 @@ TEST(WindowPlaces, WrittenInOrderInFifteenthsOfAPixel) {
     TempProgramFolder dir;
     const QString file = dir.path(QStringLiteral("tvnk.ini"));
     dir.write(QStringLiteral("tvnk.ini"), QStringLiteral("[CONFIG]\r\nTitle=x\r\nMainWindowX=abc\r\n"));
-    EXPECT_EQ(ReadWindowPlace(file, QStringLiteral("MainWindowX"), QStringLiteral("MainWindowY")),
-              QPoint(0, 0));
+    EXPECT_EQ(ReadWindowPlaces(file).main, QPoint(0, 0));
 
     WindowPlaces places{QPoint(100, 96), QPoint(-8, 20), QPoint(5, 6)};
     ASSERT_EQ(SaveWindowPlaces(file, places, 3, 2), QString());
@@ -218,8 +217,10 @@ TEST(WindowPlaces, WrittenInOrderInFifteenthsOfAPixel) {
               S(u"[CONFIG]\r\nTitle=x\r\nMainWindowX=1440\r\nMainWindowY=1500\r\nViewWindowX="
                 u"300\r\nViewWindowY=-120\r\n"
                 u"AlarmWindowX=90\r\nAlarmWindowY=75\r\nMrqColor=3\r\nOnly=2\r\n"));
-    EXPECT_EQ(ReadWindowPlace(file, QStringLiteral("MainWindowX"), QStringLiteral("MainWindowY")),
-              QPoint(100, 96));
+    const WindowPlaces read = ReadWindowPlaces(file);
+    EXPECT_EQ(read.main, QPoint(100, 96));
+    EXPECT_EQ(read.viewer, QPoint(-8, 20));
+    EXPECT_EQ(read.alarm, QPoint(5, 6));
 
     places.main.reset(); // minimised
     ASSERT_EQ(SaveWindowPlaces(file, places, 3, 2), QString());

@@ -1,6 +1,7 @@
 #include "calendar/core/schedule_files.h"
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/marquee_bar.h"
+#include "calendar/window/picture_preload.h"
 #include "foundation/fake_desktop.h"
 #include "foundation/profile_file.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -366,4 +368,50 @@ TEST_F(CalendarWindowTest, SkinButton11OpensTheWeeklyWallpaperWindowUnlessPresse
     EXPECT_EQ(opened, 0);
     m_window->ClickSkinButton(11);
     EXPECT_EQ(opened, 1);
+}
+
+namespace {
+
+// Red in its top-left 634 x 294, blue beyond: what a clip keeps shows.
+QImage TwoPartPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < std::min(size.height(), 294); ++y)
+        for (int x = 0; x < std::min(size.width(), 634); ++x)
+            image.setPixelColor(x, y, Qt::red);
+    return image;
+}
+
+} // namespace
+
+TEST(PicturePreloadTest, DecodesOnlyTheShownPartOfALargerPictureAndIconsWhole) {
+    TempProgramFolder dir;
+    const QSize shown(634, 294);
+    struct Case {
+        const char* file;
+        const char* format; // JPEG clips while decoding; PNG is cut out of the whole picture
+        QSize size;
+        QSize shown;
+        QSize expected;
+    } cases[] = {
+        {"season.jpg", "JPG", {640, 480}, shown, shown},
+        {"wide.png", "PNG", {700, 200}, shown, {634, 200}},
+        {"button.jpg", "JPG", {65, 17}, shown, {65, 17}}, // smaller: never padded
+        {"big.ico", "PNG", {700, 400}, QSize(), {700, 400}},
+    };
+    QList<PicturePreload::Request> requests;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(TwoPartPicture(c.size).save(dir.path(QString::fromLatin1(c.file)), c.format));
+        requests.append({dir.path(QString::fromLatin1(c.file)), c.shown});
+    }
+    requests.append({dir.path(QStringLiteral("missing.jpg")), shown});
+    PicturePreload preload(requests);
+
+    for (const Case& c : cases) {
+        const QImage image = preload.take(dir.path(QString::fromLatin1(c.file)));
+        ASSERT_EQ(image.size(), c.expected) << c.file;
+        EXPECT_GT(image.pixelColor(5, 5).red(), 200) << c.file; // the top-left part, not another
+    }
+    EXPECT_TRUE(preload.take(dir.path(QStringLiteral("missing.jpg"))).isNull());
+    EXPECT_TRUE(preload.take(dir.path(QStringLiteral("season.jpg"))).isNull()); // taken once
 }
