@@ -80,14 +80,17 @@ QPixmap CalendarWindow::loadRequired(const QString& path, QString* error) {
 QList<PicturePreload::Request> CalendarWindow::FirstPictures(const ProgramFolder& folder,
                                                              const Settings& settings, QDate today) {
     const QSize shown(kWidth, kExpandedHeight); // drawn at the window's corner
-    QList<PicturePreload::Request> pictures{
-        {folder.path(u"hq.ico"), QSize()},
-        {SeasonWallpaper(folder, settings, SeasonOfMonth(today.month())), shown}};
+    const QString season = SeasonWallpaper(folder, settings, SeasonOfMonth(today.month()));
+    // The first frame shows the collapsed strip of the season picture; the rest of it is decoded
+    // last, while that frame is drawn.
+    QList<PicturePreload::Request> pictures{{folder.path(u"hq.ico"), QSize()},
+                                            {season, QSize(kWidth, kCollapsedHeight)}};
     for (const ButtonPlace& place : kButtons) {
         if (place.picture)
             pictures.append(
                 {folder.path(QStringLiteral("graphic\\system\\button%1.jpg").arg(place.picture)), shown});
     }
+    pictures.append({season, shown});
     return pictures;
 }
 
@@ -275,6 +278,7 @@ QString CalendarWindow::InitWindow() {
     const int season = SeasonOfMonth(now.date().month());
     m_background = loadRequired(SeasonWallpaper(m_folder, m_core.settings, season), &error);
     m_seasonIndex = season;
+    m_backgroundPart = m_preload && m_background.height() < kExpandedHeight;
     for (int t : {7, 8, 9})
         m_lblTitle[t]->setStyleSheet(ColourStyle(ToColor(m_core.settings.FontColors[season])));
 
@@ -319,6 +323,8 @@ void CalendarWindow::finishStart() {
     if (!m_startPending || m_exited)
         return;
     m_startPending = false;
+    completeBackground();
+    m_preload = nullptr; // all taken
     if (m_desktop.TrayAvailable())
         m_desktop.TrayAdd(this, m_folder.path(u"hq.ico"), QString(),
                           [this](Desktop::TrayEvent event) { onTrayEvent(event); });
@@ -326,7 +332,22 @@ void CalendarWindow::finishStart() {
     emit started();
 }
 
+void CalendarWindow::completeBackground() {
+    if (!m_backgroundPart)
+        return;
+    m_backgroundPart = false;
+    QString error;
+    const QPixmap whole = loadRequired(SeasonWallpaper(m_folder, m_core.settings, m_seasonIndex), &error);
+    if (!whole.isNull())
+        m_background = whole;
+    else
+        qWarning("%s", qUtf8Printable(error));
+    update();
+}
+
 void CalendarWindow::setExpanded(bool expanded) {
+    if (expanded)
+        completeBackground();
     m_calendarOpen = expanded ? 1 : 0;
     setFixedSize(kWidth, expanded ? kExpandedHeight : kCollapsedHeight);
 }
@@ -335,6 +356,7 @@ void CalendarWindow::applySeason(int season) {
     QString error;
     const QPixmap background = loadRequired(SeasonWallpaper(m_folder, m_core.settings, season), &error);
     m_background = background;
+    m_backgroundPart = false;
     m_seasonIndex = season;
     for (int t : {7, 8, 9})
         m_lblTitle[t]->setStyleSheet(ColourStyle(ToColor(m_core.settings.FontColors[season])));

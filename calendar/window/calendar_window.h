@@ -103,6 +103,8 @@ private:
     void onSkinButton(int index);
     void onTrayEvent(Desktop::TrayEvent event);
     void finishStart();
+    // The season picture's collapsed strip, which the first frame needs, replaced by all of it.
+    void completeBackground();
     void toggleShown();
     void toggleViewer();
     void restoreWindow();
@@ -157,6 +159,7 @@ private:
     QPointer<QWidget> m_version;
     bool m_exited = false;
     bool m_startPending = false;
+    bool m_backgroundPart = false; // m_background holds only the collapsed strip
     PicturePreload* m_preload = nullptr;
 };
 

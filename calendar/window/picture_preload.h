@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace pemika {
@@ -22,20 +23,24 @@ public:
         // invalid size (an icon, which is scaled) decodes the whole picture.
         QSize shown;
     };
+    // Decoded in this order; a path may be asked for more than once (a part first, then more).
     explicit PicturePreload(QList<Request> requests);
     ~PicturePreload();
     PicturePreload(const PicturePreload&) = delete;
     PicturePreload& operator=(const PicturePreload&) = delete;
 
-    // The decoded picture of `path` (waiting for the decoding if need be), once; a null image when
-    // it was not asked for, could not be read, or was taken before.
+    // The picture of the first request for `path` not taken yet, waiting for that one's decoding
+    // only; a null image when it was not asked for (or all its requests were taken) or could not
+    // be read.
     QImage take(const QString& path);
 
 private:
-    void finish();
-
     QList<Request> m_requests;
-    QHash<QString, QImage> m_images;
+    QList<QImage> m_images;  // by request; filled by the thread, guarded by m_mutex
+    QList<bool> m_taken;     // by request; the main thread's alone
+    qsizetype m_decoded = 0; // requests done, read or not; guarded by m_mutex
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
     std::thread m_thread;
 };
 

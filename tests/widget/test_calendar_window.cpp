@@ -259,6 +259,31 @@ TEST_F(CalendarWindowTest, ExitWhileMinimisedWritesZeros) {
     EXPECT_EQ(settings("MainWindowY"), QStringLiteral("0"));
 }
 
+TEST_F(CalendarWindowTest, APreloadedSeasonPictureIsWholeOnceExpandedBeforeOrAfterTheStart) {
+    // The first frame gets the collapsed strip of the season picture; the rest follows.
+    for (const bool expandFirst : {false, true}) {
+        SCOPED_TRACE(expandFirst ? "expanded at once" : "expanded after the start");
+        m_window = std::make_unique<CalendarWindow>(m_dir.folder(), m_core, m_state, m_desktop, m_clock,
+                                                    m_random, m_viewer);
+        PicturePreload preload(
+            CalendarWindow::FirstPictures(m_dir.folder(), m_core.settings, m_clock.now().date()));
+        m_window->usePreloadedPictures(&preload);
+        QSignalSpy started(m_window.get(), &CalendarWindow::started);
+        ASSERT_EQ(m_window->ShowForm(), QString());
+        if (expandFirst)
+            m_window->ClickSkinButton(2);
+        ASSERT_TRUE(started.wait(5000));
+        if (!expandFirst)
+            m_window->ClickSkinButton(2);
+        ASSERT_TRUE(m_window->isExpanded());
+        const QColor corner = m_window->grab().toImage().pixelColor(3, CalendarWindow::kExpandedHeight - 3);
+        EXPECT_NEAR(corner.red(), 200, 12); // the winter picture, to the window's bottom
+        EXPECT_NEAR(corner.green(), 220, 12);
+        EXPECT_NEAR(corner.blue(), 250, 12);
+        m_window.reset();
+    }
+}
+
 TEST_F(CalendarWindowTest, TrayDoubleClickRestoresAndHidesAgain) {
     ASSERT_NO_FATAL_FAILURE(showAndStart());
     m_window->ClickSkinButton(4);
@@ -405,6 +430,7 @@ TEST(PicturePreloadTest, DecodesOnlyTheShownPartOfALargerPictureAndIconsWhole) {
         requests.append({dir.path(QString::fromLatin1(c.file)), c.shown});
     }
     requests.append({dir.path(QStringLiteral("missing.jpg")), shown});
+    requests.append({dir.path(QStringLiteral("season.jpg")), QSize(634, 52)}); // asked again: a strip
     PicturePreload preload(requests);
 
     for (const Case& c : cases) {
@@ -413,5 +439,7 @@ TEST(PicturePreloadTest, DecodesOnlyTheShownPartOfALargerPictureAndIconsWhole) {
         EXPECT_GT(image.pixelColor(5, 5).red(), 200) << c.file; // the top-left part, not another
     }
     EXPECT_TRUE(preload.take(dir.path(QStringLiteral("missing.jpg"))).isNull());
-    EXPECT_TRUE(preload.take(dir.path(QStringLiteral("season.jpg"))).isNull()); // taken once
+    // Each request is handed out once, in the order asked.
+    EXPECT_EQ(preload.take(dir.path(QStringLiteral("season.jpg"))).size(), QSize(634, 52));
+    EXPECT_TRUE(preload.take(dir.path(QStringLiteral("season.jpg"))).isNull());
 }
