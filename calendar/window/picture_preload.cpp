@@ -8,7 +8,7 @@ PicturePreload::PicturePreload(QList<Request> requests)
     : m_requests(std::move(requests)), m_images(m_requests.size()), m_taken(m_requests.size(), false) {
     m_thread = std::thread([this] {
         for (qsizetype i = 0; i < m_requests.size(); ++i) {
-            const Request& request = m_requests[i];
+            const Request& request = m_requests.at(i);
             QImageReader reader(request.path);
             // Only a clip inside the picture: a reader that cannot clip copies the clip out of the
             // whole picture, and would pad a smaller one to the clip's size.
@@ -34,7 +34,7 @@ PicturePreload::~PicturePreload() {
 
 QImage PicturePreload::take(const QString& path) {
     for (qsizetype i = 0; i < m_requests.size(); ++i) {
-        if (m_taken[i] || m_requests[i].path != path)
+        if (m_taken.at(i) || m_requests.at(i).path != path)
             continue;
         m_taken[i] = true;
         std::unique_lock lock(m_mutex);
