@@ -59,11 +59,15 @@ QColor ToColor(const Rgb& rgb) {
     return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
-QString ColourStyle(const QColor& text, const QColor& background = QColor()) {
-    QString style = QStringLiteral("color: %1;").arg(text.name());
-    style += background.isValid() ? QStringLiteral(" background-color: %1;").arg(background.name())
-                                  : QStringLiteral(" background: transparent;");
-    return style;
+// Text colour, and a filled background when one is given (transparent otherwise). A palette, not
+// a style sheet: style sheets on the window's labels cost about 2 ms before its first frame.
+void SetColours(QLabel* label, const QColor& text, const QColor& background = QColor()) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, text);
+    if (background.isValid())
+        palette.setColor(QPalette::Window, background);
+    label->setPalette(palette);
+    label->setAutoFillBackground(background.isValid());
 }
 
 } // namespace
@@ -161,7 +165,7 @@ void CalendarWindow::buildControls() {
     m_lblAdMes->setFont(dayFont);
     m_lblAdMes->setWordWrap(true);
     m_lblAdMes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_lblAdMes->setStyleSheet(ColourStyle(Qt::white));
+    SetColours(m_lblAdMes, Qt::white);
     m_lblAdMes->hide();
 
     QFont titleFont(ArialFamily(), 10, QFont::Bold);
@@ -173,7 +177,7 @@ void CalendarWindow::buildControls() {
         header->setFont(titleFont);
         header->setToolTip(Str(kWeekdayTips[c]));
         const QColor back = c == 0 ? QColor(255, 0, 0) : c == 6 ? QColor(128, 128, 255) : QColor(Qt::white);
-        header->setStyleSheet(ColourStyle(Qt::black, back));
+        SetColours(header, Qt::black, back);
         m_lblTitle[c] = header;
     }
     const struct {
@@ -280,7 +284,7 @@ QString CalendarWindow::InitWindow() {
     m_seasonIndex = season;
     m_backgroundPart = m_preload && m_background.height() < kExpandedHeight;
     for (int t : {7, 8, 9})
-        m_lblTitle[t]->setStyleSheet(ColourStyle(ToColor(m_core.settings.FontColors[season])));
+        SetColours(m_lblTitle[t], ToColor(m_core.settings.FontColors[season]));
 
     setExpanded(false);
     setWindowTitle(TrimSpaces(m_core.settings.Title));
@@ -359,7 +363,7 @@ void CalendarWindow::applySeason(int season) {
     m_backgroundPart = false;
     m_seasonIndex = season;
     for (int t : {7, 8, 9})
-        m_lblTitle[t]->setStyleSheet(ColourStyle(ToColor(m_core.settings.FontColors[season])));
+        SetColours(m_lblTitle[t], ToColor(m_core.settings.FontColors[season]));
     update();
 }
 

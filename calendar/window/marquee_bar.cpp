@@ -68,12 +68,13 @@ MarqueeBar::MarqueeBar(QWidget* parent) : QWidget(parent) {
 
 void MarqueeBar::setScheme(int scheme) {
     m_colors = SchemeColors(scheme);
-    const QString style = QStringLiteral("color: rgb(%1, %2, %3); background: transparent;")
-                              .arg(m_colors.text.red)
-                              .arg(m_colors.text.green)
-                              .arg(m_colors.text.blue);
-    for (QLabel* label : {m_text, m_timeTitle, m_time})
-        label->setStyleSheet(style);
+    // A palette, not a style sheet: cheaper to apply before the first frame and at each change.
+    const QColor text(m_colors.text.red, m_colors.text.green, m_colors.text.blue);
+    for (QLabel* label : {m_text, m_timeTitle, m_time}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, text);
+        label->setPalette(palette);
+    }
     update();
     m_clock->update();
 }

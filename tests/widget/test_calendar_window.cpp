@@ -169,7 +169,7 @@ TEST_F(CalendarWindowTest, ExpandShowsTheCurrentMonthAndBrowsingGoesOnFromTheSho
     m_window->ClickSkinButton(6); // next month: April, another season
     EXPECT_EQ(label(QStringLiteral("lblTitle_8"))->text(), QStringLiteral("APRIL"));
     EXPECT_EQ(m_window->seasonIndex(), 0);
-    EXPECT_TRUE(label(QStringLiteral("lblTitle_9"))->styleSheet().contains(QStringLiteral("#ff0000")));
+    EXPECT_EQ(label(QStringLiteral("lblTitle_9"))->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     for (int i = 0; i < 42; ++i)
         EXPECT_FALSE(isToday(i)) << i;
 
@@ -192,10 +192,10 @@ TEST_F(CalendarWindowTest, ARightButtonClickDoesNothing) {
 
 TEST_F(CalendarWindowTest, ColourButtonWrapsFromSevenToZero) {
     ASSERT_EQ(m_window->ShowForm(), QString());
-    EXPECT_TRUE(label(QStringLiteral("lblMrq"))->styleSheet().contains(QStringLiteral("rgb(255, 192, 255)")));
+    EXPECT_EQ(label(QStringLiteral("lblMrq"))->palette().color(QPalette::WindowText), QColor(255, 192, 255));
     m_window->ClickSkinButton(1);
     EXPECT_EQ(m_core.settings.MrqColor, 0);
-    EXPECT_TRUE(label(QStringLiteral("lblMrq"))->styleSheet().contains(QStringLiteral("rgb(0, 255, 0)")));
+    EXPECT_EQ(label(QStringLiteral("lblMrq"))->palette().color(QPalette::WindowText), QColor(0, 255, 0));
 }
 
 TEST_F(CalendarWindowTest, BarClickSlidesTodaysMessageIn) {
