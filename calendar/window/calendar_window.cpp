@@ -271,6 +271,11 @@ void CalendarWindow::ensureGrid() {
 
 QString CalendarWindow::InitWindow() {
     QString error;
+    // Before the pictures, which may still be decoding on the picture thread: the first frame's
+    // text loads its fonts meanwhile instead of while that frame is drawn.
+    if (m_preload)
+        m_bar->prepareText(TrimSpaces(m_core.settings.TodayMessage),
+                           m_clock.now().toString(QStringLiteral("hh:mm")));
     const QString iconPath = m_folder.path(u"hq.ico");
     const QPixmap icon = loadRequired(iconPath, &error);
     if (!icon.isNull())

@@ -1,6 +1,7 @@
 #include "marquee_bar.h"
 #include "foundation/gui/fonts.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -77,6 +78,16 @@ void MarqueeBar::setScheme(int scheme) {
     }
     update();
     m_clock->update();
+}
+
+void MarqueeBar::prepareText(const QString& message, const QString& hhmm) {
+    // RGB32 as the window's own backing store, so the glyphs land in the cache it reads.
+    QImage scratch(m_text->size(), QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    painter.setFont(m_text->font());
+    painter.drawText(scratch.rect(), Qt::AlignLeft | Qt::AlignVCenter, message);
+    painter.setFont(m_time->font());
+    painter.drawText(scratch.rect(), Qt::AlignLeft | Qt::AlignVCenter, m_timeTitle->text() + u' ' + hhmm);
 }
 
 void MarqueeBar::setTime(const QString& hhmm) {

@@ -17,6 +17,9 @@ public:
     void setTime(const QString& hhmm);
     // Shows the marquee's text at its place.
     void sync(const Marquee& marquee);
+    // Draws `message` and the clock off screen once, in the bar's fonts: the fonts and their
+    // glyphs are then ready for the first frame. Meant for a moment the window waits anyway.
+    void prepareText(const QString& message, const QString& hhmm);
 
     QLabel* lblMrq() const { return m_text; }
 
