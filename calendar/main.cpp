@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         return 0;
     // The accessibility bridge starts at the first text given to a widget: a bus connection and,
     // without a session bus, a helper process forked. Started here, before the picture thread
-    // below, it does not compete with the decoding, and the first frame comes about 2 ms sooner.
+    // below, it does not compete with the decoding.
     QAccessible::isActive();
 
     const ProgramFolder folder(AppFolder());
