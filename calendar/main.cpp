@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     fontConfig.finish();
     QApplication::setApplicationName(QStringLiteral("Pemika"));
     QApplication::setQuitOnLastWindowClosed(false);
-    RegisterJapaneseFonts();
+    RegisterWindowsFontNames();
     QtDesktop desktop(QStringLiteral("Pemika"));
 
     if (!desktop.ClaimSingleInstance(QStringLiteral("pemika")))

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     fontConfig.finish();
     QApplication::setApplicationName(QStringLiteral("Pemika_config"));
     QApplication::setQuitOnLastWindowClosed(false);
-    RegisterJapaneseFonts();
+    RegisterWindowsFontNames();
     QtDesktop desktop(QStringLiteral("Pemika_config"));
 
     if (!desktop.ClaimSingleInstance(QStringLiteral("pemika_config")))

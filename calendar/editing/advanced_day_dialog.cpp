@@ -182,10 +182,6 @@ void AdvancedDayDialog::showFirstAlarm() {
     m_lblAlarm->setText(m_firstAlarm.isSet() ? TrimSpaces(m_firstAlarm.file) : QStringLiteral("Nothing"));
 }
 
-void AdvancedDayDialog::warn(const QString& text) const {
-    m_context.desktop.ShowMessage(text, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
-}
-
 void AdvancedDayDialog::onDateBar(int index) {
     if (m_preparing)
         return;
@@ -201,7 +197,7 @@ void AdvancedDayDialog::onDateBar(int index) {
     }
     m_editDate = QDate(m_lblAny[0]->text().toInt(), m_lblAny[1]->text().toInt(), m_lblAny[2]->text().toInt());
     if (const QString error = loadAdvanced(); !error.isEmpty())
-        warn(error);
+        Warn(m_context, error);
     if (m_shown)
         m_txtMessage->setFocus();
 }
@@ -222,7 +218,7 @@ void AdvancedDayDialog::SetFirstAlarm() {
     if (file.isEmpty())
         return;
     if (const QString problem = CheckRecordText(file, QStringLiteral("FIRST ALARM")); !problem.isEmpty()) {
-        warn(problem);
+        Warn(m_context, problem);
         return;
     }
     m_firstAlarm = FirstAlarm{TrimSpaces(m_context.core.catalogues.MemberDir(m_hscAny[5]->value())), file};
@@ -240,27 +236,26 @@ void AdvancedDayDialog::Save() {
          {std::pair{day.message, QStringLiteral("ADVANCED TODAY MESSAGE")},
           std::pair{day.firstAlarmMessage, QStringLiteral("FIRST ALARM MESSAGE")}}) {
         if (const QString problem = CheckRecordText(text, what); !problem.isEmpty()) {
-            warn(problem);
+            Warn(m_context, problem);
             return;
         }
     }
     if (const QString error = SaveAdvancedDay(m_store, m_editDate, day); !error.isEmpty())
-        warn(error);
+        Warn(m_context, error);
 }
 
 void AdvancedDayDialog::DeleteFile() {
     const QString path = m_store.adMessageFile(m_editDate);
     if (!QFile::exists(path)) {
-        warn(QStringLiteral("削除すべき拡張テキストファイルが存在しません"));
+        Warn(m_context, QStringLiteral("削除すべき拡張テキストファイルが存在しません"));
         return;
     }
     if (m_context.desktop.ShowMessage(QStringLiteral("選択した日付の拡張テキストファイルを削除します"),
                                       Desktop::MessageType::OkCancel, QString(),
                                       Desktop::MessageIcon::Warning) != Desktop::Answer::Ok)
         return;
-    QFile file(path);
-    if (!file.remove()) {
-        warn(QStringLiteral("%1 を削除できません: %2").arg(path, file.errorString()));
+    if (const QString error = m_store.removeAdMessage(m_editDate); !error.isEmpty()) {
+        Warn(m_context, error);
         return;
     }
     m_txtMessage->clear();

@@ -56,7 +56,6 @@ private:
     void listMember(int member);
     void showFirstAlarm();
     void onSkinButton(int index);
-    void warn(const QString& text) const;
 
     DialogContext m_context;
     DialogHost m_host;

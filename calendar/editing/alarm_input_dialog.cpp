@@ -288,10 +288,6 @@ QString AlarmInputDialog::timeText() const {
     return m_lblAny[3]->text() + u':' + m_lblAny[4]->text();
 }
 
-void AlarmInputDialog::warn(const QString& text) const {
-    m_context.desktop.ShowMessage(text, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
-}
-
 void AlarmInputDialog::loadDaySchedule() {
     if (m_preparing)
         return;
@@ -300,7 +296,7 @@ void AlarmInputDialog::loadDaySchedule() {
     if (!day.ok()) {
         m_list.clear();
         showList();
-        warn(day.error);
+        Warn(m_context, day.error);
         return;
     }
     m_list.load(day.value.records);
@@ -398,7 +394,8 @@ void AlarmInputDialog::ShowLine(int row) {
     const std::optional<AlarmRecord> alarm = m_list.alarmAt(row);
     if (!alarm) {
         if (row >= 0 && row < m_list.size())
-            warn(QStringLiteral("「%1」はアラームの形式ではありません").arg(m_list.lines().value(row)));
+            Warn(m_context,
+                 QStringLiteral("「%1」はアラームの形式ではありません").arg(m_list.lines().value(row)));
         return;
     }
     const int hour = alarm->time.left(2).toInt();
@@ -416,8 +413,8 @@ void AlarmInputDialog::ShowLine(int row) {
     const Catalogues& catalogues = m_context.core.catalogues;
     const int member = MemberOfFolder(catalogues.MemberDirs, catalogues.MemberCount, media.memberDir);
     if (member == 0) {
-        warn(QStringLiteral("アラーム「%1」のフォルダ「%2」はどのメンバーのものでもありません")
-                 .arg(alarm->file, media.memberDir));
+        Warn(m_context, QStringLiteral("アラーム「%1」のフォルダ「%2」はどのメンバーのものでもありません")
+                            .arg(alarm->file, media.memberDir));
         return;
     }
     if (m_hscAny[5]->value() != member)
@@ -433,11 +430,11 @@ void AlarmInputDialog::AddAlarm() {
         return;
     const QString message = m_txtAny[0]->text();
     if (const QString problem = CheckAlarmMessage(message); !problem.isEmpty()) {
-        warn(problem);
+        Warn(m_context, problem);
         return;
     }
     if (const QString problem = CheckAlarmFileName(file); !problem.isEmpty()) {
-        warn(problem);
+        Warn(m_context, problem);
         return;
     }
     const QString memberDir = m_context.core.catalogues.MemberDir(m_hscAny[5]->value());
@@ -478,7 +475,7 @@ void AlarmInputDialog::updateNextAlarm() const {
     const NextAlarmSearch search = UpdateNextAlarm(m_context.folder, m_context.core.paths.AlarmFolder,
                                                    m_context.clock.now(), m_context.core.settings);
     if (!search.error.isEmpty())
-        warn(search.error);
+        Warn(m_context, search.error);
 }
 
 void AlarmInputDialog::Save() {
@@ -486,7 +483,7 @@ void AlarmInputDialog::Save() {
     if (dateMode) {
         if (const QString problem = CheckRecordText(m_txtAny[1]->text(), QStringLiteral("TODAY MESSAGE"));
             !problem.isEmpty()) {
-            warn(problem);
+            Warn(m_context, problem);
             return;
         }
     } else if (m_list.isEmpty()) {
@@ -496,7 +493,7 @@ void AlarmInputDialog::Save() {
     const QString error =
         m_store.save(key(), DayScheduleEdit{m_list.records(), chosenFaceMark(), m_txtAny[1]->text()});
     if (!error.isEmpty()) {
-        warn(error);
+        Warn(m_context, error);
         return;
     }
     updateNextAlarm();
@@ -515,7 +512,7 @@ void AlarmInputDialog::DeleteListFile() {
     if (!Confirm(m_context, 1))
         return;
     if (const QString error = m_store.remove(list); !error.isEmpty()) {
-        warn(error);
+        Warn(m_context, error);
         return;
     }
     m_txtAny[0]->clear();
@@ -568,7 +565,7 @@ void AlarmInputDialog::DropFiles(const QStringList& paths) {
     // What was copied before a failure is shown all the same.
     listMember(member);
     if (!error.isEmpty())
-        warn(error);
+        Warn(m_context, error);
 }
 
 void AlarmInputDialog::ClickSkinButton(int index, Qt::MouseButton button) {

@@ -78,7 +78,6 @@ private:
     void showMessageOfTime();
     void listMember(int member);
     void onSkinButton(int index);
-    void warn(const QString& text) const;
     void updateNextAlarm() const;
     QString timeText() const;
     ListKey key() const;

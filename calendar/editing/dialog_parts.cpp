@@ -207,6 +207,10 @@ void TestPlay(const DialogContext& context, const DialogHost& host, const QStrin
     context.viewer.PlayMedia(QStringLiteral("Viewer"), context.mediaPath(memberDir, file), MediaKindOf(file));
 }
 
+void Warn(const DialogContext& context, const QString& text) {
+    context.desktop.ShowMessage(text, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
+}
+
 bool Confirm(const DialogContext& context, int warning) {
     const Catalogues& catalogues = context.core.catalogues;
     const QString caption =

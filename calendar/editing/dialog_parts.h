@@ -111,6 +111,9 @@ void ShowMemberFiles(const DialogContext& context, int member, QLabel* name, Med
 void TestPlay(const DialogContext& context, const DialogHost& host, const QString& memberDir,
               const QString& file);
 
+// A warning box with OK, as the dialogs report what they refused or could not do.
+void Warn(const DialogContext& context, const QString& text);
+
 // Asks a question on the message board with the favourite member's caption; true on OK.
 bool Confirm(const DialogContext& context, int warning);
 

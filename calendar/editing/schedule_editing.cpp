@@ -76,11 +76,25 @@ bool ScheduleStore::listFileExists(const ListKey& key) const {
     return QFileInfo(listFile(key)).isFile();
 }
 
-QString ScheduleStore::remove(const ListKey& key) const {
-    const QString path = listFile(key);
+namespace {
+
+// Removes the file if it is there; the description of a failure, naming it, or the empty text.
+QString RemoveIfThere(const QString& path) {
     QFile file(path);
     if (file.exists() && !file.remove())
         return QStringLiteral("%1 を削除できません: %2").arg(path, file.errorString());
+    return {};
+}
+
+} // namespace
+
+QString ScheduleStore::removeAdMessage(QDate date) const {
+    return RemoveIfThere(adMessageFile(date));
+}
+
+QString ScheduleStore::remove(const ListKey& key) const {
+    if (QString error = RemoveIfThere(listFile(key)); !error.isEmpty())
+        return error;
     if (key.mode != EditMode::Date || !QFileInfo::exists(todayFile()))
         return {};
     return WriteTodayMessage(todayFile(), key.date, QString());

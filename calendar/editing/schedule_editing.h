@@ -56,6 +56,8 @@ public:
     // Deletes the list file; in date mode the date's TODAY MESSAGE goes with it. The every-day
     // and weekday files hold no date, so deleting them leaves "today.txt" alone.
     QString remove(const ListKey& key) const;
+    // Removes the date's AdMessage file; the description of a failure, or the empty text.
+    QString removeAdMessage(QDate date) const;
 
 private:
     ProgramFolder m_folder;

@@ -271,18 +271,18 @@ void CalendarWindow::ensureGrid() {
 
 QString CalendarWindow::InitWindow() {
     QString error;
+    const QDateTime now = m_clock.now();
+    const QString hhmm = now.toString(QStringLiteral("hh:mm"));
     // Before the pictures, which may still be decoding on the picture thread: the first frame's
     // text loads its fonts meanwhile instead of while that frame is drawn.
     if (m_preload)
-        m_bar->prepareText(TrimSpaces(m_core.settings.TodayMessage),
-                           m_clock.now().toString(QStringLiteral("hh:mm")));
+        m_bar->prepareText(TrimSpaces(m_core.settings.TodayMessage), hhmm);
     const QString iconPath = m_folder.path(u"hq.ico");
     const QPixmap icon = loadRequired(iconPath, &error);
     if (!icon.isNull())
         setWindowIcon(QIcon(icon));
 
-    const QDateTime now = m_clock.now();
-    m_bar->setTime(now.toString(QStringLiteral("hh:mm")));
+    m_bar->setTime(hhmm);
     m_lastSeenDate = now.date();
     const int season = SeasonOfMonth(now.date().month());
     m_background = loadRequired(SeasonWallpaper(m_folder, m_core.settings, season), &error);

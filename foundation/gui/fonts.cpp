@@ -24,7 +24,7 @@ QString ArialFamily() {
 #endif
 }
 
-void RegisterJapaneseFonts() {
+void RegisterWindowsFontNames() {
 #ifndef Q_OS_WIN
     const QString gothic = GothicFamily();
     QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), gothic);

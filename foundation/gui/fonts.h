@@ -15,7 +15,7 @@ QString ArialFamily();
 
 // Maps the Windows family names to the stand-ins too, for text that still asks for them by name.
 // Call once after the application object exists.
-void RegisterJapaneseFonts();
+void RegisterWindowsFontNames();
 
 // Loads fontconfig's configuration and font list on a second thread while the application object
 // is being built, which needs no fonts; the first text drawn then finds them ready. finish() waits

@@ -291,7 +291,7 @@ TEST(QtDesktop, WindowFontsAreInstalledAndWindowsNamesReachThem) {
     // A family that is not installed would still draw, through a slow search for a stand-in.
     for (const QString& family : {GothicFamily(), ArialFamily()})
         EXPECT_EQ(QFontInfo(QFont(family, 12)).family(), family) << family.toStdString();
-    RegisterJapaneseFonts();
+    RegisterWindowsFontNames();
     const std::pair<QString, QString> names[] = {{S(u"ＭＳ ゴシック"), GothicFamily()},
                                                  {QStringLiteral("MS Gothic"), GothicFamily()},
                                                  {QStringLiteral("Arial"), ArialFamily()}};
