@@ -1,4 +1,5 @@
-// Build step: lays out the default program folder that the run command starts Pemika in.
+// Build step: lays out the default program folder that the run command starts Pemika in, or the
+// programs' icons for a desktop icon theme.
 
 #include "program_folder_generator.h"
 
@@ -13,11 +14,22 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QGuiApplication app(argc, argv);
     const QStringList arguments = QGuiApplication::arguments();
-    if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: generate_program_folder <program folder>\n");
+    const bool icons = arguments.size() == 3 && arguments.at(1) == QStringLiteral("--icons");
+    const bool folderOnly = arguments.size() == 2 && !arguments.at(1).startsWith(u'-');
+    if (!icons && !folderOnly) {
+        std::fprintf(stderr, "usage: generate_program_folder <program folder>\n"
+                             "       generate_program_folder --icons <icon theme folder>\n");
         return 2;
     }
-    const QString folder = arguments.at(1);
+    const QString folder = arguments.last();
+    if (icons) {
+        const QString error = pemika::assets::GenerateThemeIcons(folder);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "generate_program_folder: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        return 0;
+    }
     const pemika::assets::GenerationResult result = pemika::assets::GenerateProgramFolder(folder);
     if (!result.error.isEmpty()) {
         std::fprintf(stderr, "generate_program_folder: %s\n", qUtf8Printable(result.error));

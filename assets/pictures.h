@@ -28,8 +28,10 @@ QImage DrawSkinButton(const SkinButtonFace& face, bool pressed);
 QImage DrawSplash();
 QImage DrawViewerPicture();
 QImage DrawNotePaper();
-QImage DrawCalendarIcon();
-QImage DrawConfigIcon();
+// The icons are drawn on a 64-pixel grid and scaled, so every size is drawn sharp rather than
+// resampled from one picture.
+QImage DrawCalendarIcon(int size = 64);
+QImage DrawConfigIcon(int size = 64);
 
 // Season 0 spring (April to June) ... 3 winter (January to March), as the calendar counts them.
 QImage DrawSeasonBackground(int season);

@@ -233,4 +233,15 @@ GenerationResult GenerateProgramFolder(const QString& folder) {
     return result;
 }
 
+QString GenerateThemeIcons(const QString& folder) {
+    FolderWriter out(folder);
+    for (const int size : kThemeIconSizes) {
+        const QString apps = QStringLiteral("hicolor/%1x%1/apps/").arg(size);
+        out.makeFolder(apps);
+        out.picture(apps + QStringLiteral("pemika.png"), DrawCalendarIcon(size), "png");
+        out.picture(apps + QStringLiteral("pemika_config.png"), DrawConfigIcon(size), "png");
+    }
+    return out.error();
+}
+
 } // namespace pemika::assets

@@ -16,4 +16,12 @@ struct GenerationResult {
 // missing. Nothing else in the folder is touched, and nothing is removed.
 GenerationResult GenerateProgramFolder(const QString& folder);
 
+// The sizes a desktop's icon theme looks for first, from menus and panels to the launcher grid.
+inline constexpr int kThemeIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// Draws the programs' icons for a freedesktop icon theme under `folder` (made when missing):
+// "hicolor/<n>x<n>/apps/pemika.png" and "pemika_config.png" in every theme size. Returns the
+// error, empty when everything was written.
+QString GenerateThemeIcons(const QString& folder);
+
 } // namespace pemika::assets

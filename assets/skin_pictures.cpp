@@ -164,11 +164,12 @@ QImage DrawSkinButton(const SkinButtonFace& face, bool pressed) {
     return image;
 }
 
-QImage DrawCalendarIcon() {
-    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+QImage DrawCalendarIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     PrepareAntialiased(painter);
+    painter.scale(size / 64.0, size / 64.0);
     const QRectF page(5, 10, 52, 48);
 
     painter.fillPath(PagePath(page.translated(2, 2)), QColor(0, 0, 0, 70));
@@ -218,11 +219,12 @@ QImage DrawCalendarIcon() {
     return image;
 }
 
-QImage DrawConfigIcon() {
-    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+QImage DrawConfigIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     PrepareAntialiased(painter);
+    painter.scale(size / 64.0, size / 64.0);
     const QPointF centre(32, 32);
 
     // A gear of ten teeth, with a calendar mark in its hub.

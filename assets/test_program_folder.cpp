@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSize>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@ QT_END_NAMESPACE
 namespace {
 
 using pemika::assets::GenerateProgramFolder;
+using pemika::assets::GenerateThemeIcons;
 using pemika::assets::GenerationResult;
 
 QString S(const char* text) {
@@ -241,6 +243,34 @@ TEST_F(ProgramFolder, RunningAgainRedrawsPicturesButKeepsWhatTheUserChanged) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_NE(GenerateProgramFolder(path("blocker/pemika")).error, QString());
+}
+
+TEST_F(ProgramFolder, ThemeIconsFillEverySizeWithTheWholePicture) {
+    QTemporaryDir dir;
+    ASSERT_EQ(GenerateThemeIcons(dir.path()), QString());
+    for (const int size : pemika::assets::kThemeIconSizes) {
+        for (const QString& name : {S("pemika"), S("pemika_config")}) {
+            const QString relative = QStringLiteral("hicolor/%1x%1/apps/%2.png").arg(size).arg(name);
+            SCOPED_TRACE(relative.toStdString());
+            QImageReader reader(dir.filePath(relative));
+            EXPECT_EQ(reader.format(), QByteArray("png"));
+            const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+            ASSERT_EQ(image.size(), QSize(size, size));
+            // A picture drawn at 64 pixels and not scaled would fill only a corner of the large
+            // sizes and be cut in the small ones: it must reach across the whole square.
+            QRect drawn;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (qAlpha(image.pixel(x, y)) > 128)
+                        drawn |= QRect(x, y, 1, 1);
+            EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+            EXPECT_GE(drawn.width(), size * 3 / 4);
+            EXPECT_GE(drawn.height(), size * 3 / 4);
+            EXPECT_LT(drawn.left(), size / 4);
+            EXPECT_GT(drawn.right(), size * 3 / 4);
+        }
+    }
 }
 
 } // namespace

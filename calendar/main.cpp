@@ -13,6 +13,7 @@
 #include "foundation/clock.h"
 #include "foundation/gui/fonts.h"
 #include "foundation/gui/qt_desktop.h"
+#include "foundation/gui/session_platform.h"
 #include "foundation/random.h"
 #include "foundation/text.h"
 
@@ -41,6 +42,7 @@ int Fail(Desktop& desktop, const QString& description) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ChoosePlatformForSession();
     FontConfigPreload fontConfig;
     QApplication app(argc, argv);
     fontConfig.finish();
@@ -56,10 +58,16 @@ int main(int argc, char** argv) {
     // below, it does not compete with the decoding.
     QAccessible::isActive();
 
-    const ProgramFolder folder(AppFolder());
+    const Result<ProgramFolder> opened = OpenProgramFolder(CurrentInstallPlaces());
+    if (!opened.ok())
+        return Fail(desktop, opened.error);
+    const ProgramFolder& folder = opened.value;
     const Result<StartupPaths> paths = PrepareUserFiles(folder, UserName());
     if (!paths.ok())
         return Fail(desktop, paths.error);
+    // Said once now rather than at every save that would fail later.
+    const QString unwritable =
+        UnwritableWarning(UnwritablePaths(folder, {paths.value.SettingsFileName, paths.value.AlarmFolder}));
 
     std::unique_ptr<SplashWindow> splash;
     if (const std::optional<QString> picture = SplashPicture(folder, paths.value)) {
@@ -88,8 +96,7 @@ int main(int argc, char** argv) {
     PicturePreload pictures(CalendarWindow::FirstPictures(folder, core.settings, clock.now().date()));
     RunState state;
     // Loaded before the calendar window, placed where it stood last time, shown only to play.
-    ViewerWindow viewer(state, desktop,
-                        std::make_unique<ModulePlayer>(folder.path(QStringLiteral("pemika_player"))),
+    ViewerWindow viewer(state, desktop, std::make_unique<ModulePlayer>(folder.module(u"pemika_player")),
                         core.settings.ViewerPicture);
     CalendarWindow window(folder, core, state, desktop, clock, random, viewer);
     window.usePreloadedPictures(&pictures);
@@ -133,6 +140,8 @@ int main(int argc, char** argv) {
 
     window.engine().PickNextDelivery();
 
+    if (!unwritable.isEmpty())
+        desktop.ShowMessage(unwritable, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
     // Malformed alarm records were passed over; say so once, naming each.
     if (!core.problems.isEmpty())
         desktop.ShowMessage(core.problems.join(u'\n'), Desktop::MessageType::Ok, QString(),

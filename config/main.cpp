@@ -3,6 +3,7 @@
 #include "config/window/menu_window.h"
 #include "foundation/gui/fonts.h"
 #include "foundation/gui/qt_desktop.h"
+#include "foundation/gui/session_platform.h"
 #include "foundation/text.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 using namespace pemika;
 
 int main(int argc, char** argv) {
+    ChoosePlatformForSession();
     FontConfigPreload fontConfig;
     QApplication app(argc, argv);
     fontConfig.finish();
@@ -22,7 +24,12 @@ int main(int argc, char** argv) {
     if (!desktop.ClaimSingleInstance(QStringLiteral("pemika_config")))
         return 0;
 
-    const ProgramFolder folder(AppFolder());
+    const Result<ProgramFolder> opened = OpenProgramFolder(CurrentInstallPlaces());
+    if (!opened.ok()) {
+        desktop.ShowMessage(opened.error, Desktop::MessageType::Ok, QString());
+        return 1;
+    }
+    const ProgramFolder& folder = opened.value;
     const Result<ConfigPaths> paths = PrepareConfigFiles(folder, UserName());
     if (!paths.ok()) {
         desktop.ShowMessage(paths.error, Desktop::MessageType::Ok, QString());
@@ -53,6 +60,11 @@ int main(int argc, char** argv) {
     });
     if (!menu.ShowForm())
         return 1;
+    // Said once now rather than at every confirm that would fail later.
+    if (const QString unwritable = UnwritableWarning(
+            UnwritablePaths(folder, {paths.value.SettingsFileName, paths.value.AlarmFolder}));
+        !unwritable.isEmpty())
+        desktop.ShowMessage(unwritable, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
     const int code = app.exec();
     return failed ? 1 : code;
 }

@@ -52,6 +52,11 @@ public:
     virtual bool StartProgram(const QString& path) = 0;
     // True when no other instance of `program` runs for this user; the claim lasts until exit.
     virtual bool ClaimSingleInstance(const QString& program) = 0;
+    // Whether the desktop starts Pemika when the user logs in.
+    virtual bool StartsAtLogin() const = 0;
+    // Turns the start at login on (starting `program`, a full path) or off. Returns the
+    // description of a failure, naming what could not be changed, or the empty text.
+    virtual QString SetStartAtLogin(bool on, const QString& program) = 0;
 };
 
 } // namespace pemika

@@ -17,7 +17,9 @@ public:
     bool startResult = true;
     bool singleInstance = true;
     bool trayAvailable = true;
-    TrayHandler trayHandler; // what the window asked to hear from its icon
+    bool startsAtLogin = false;
+    QString startAtLoginError; // what SetStartAtLogin reports; empty: it works
+    TrayHandler trayHandler;   // what the window asked to hear from its icon
     // Runs while a message box is open, as timer ticks would.
     std::function<void()> whileMessageOpen;
 
@@ -62,6 +64,14 @@ public:
     bool ClaimSingleInstance(const QString& program) override {
         record(QStringLiteral("ClaimSingleInstance"), program);
         return singleInstance;
+    }
+
+    bool StartsAtLogin() const override { return startsAtLogin; }
+    QString SetStartAtLogin(bool on, const QString& program) override {
+        record(QStringLiteral("SetStartAtLogin"), QString::number(on) + u' ' + program);
+        if (startAtLoginError.isEmpty())
+            startsAtLogin = on;
+        return startAtLoginError;
     }
 
 private:

@@ -1,27 +1,64 @@
 #pragma once
 
+#include "result.h"
+
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace pemika {
 
-// The folder of the programs, the root of every stored relative path. Stored paths keep the
-// format's backslash ("alarm\user1\", "team\alarm1.wav"); this is the one place that turns
-// them into filesystem paths.
+// The folder of the programs' files, the root of every stored relative path. Stored paths keep
+// the format's backslash ("alarm\user1\", "team\alarm1.wav"); this is the one place that turns
+// them into filesystem paths. The executables and the player module may live elsewhere (an
+// installed Pemika keeps them under the install prefix and the files in the user's own folder).
 class ProgramFolder {
 public:
+    ProgramFolder() = default;
+    // Executables and module in the folder itself, as in the build tree.
     explicit ProgramFolder(QString root);
+    ProgramFolder(QString root, QString programs, QString modules);
 
     // Ends with "/".
     const QString& root() const { return m_root; }
     // The filesystem path of a stored path relative to the program folder.
     QString path(QStringView stored) const;
+    // One of the system's executables ("pemika_config"), without the platform's suffix.
+    QString program(QStringView name) const;
+    // The player module, without the platform's suffix (the loader adds it).
+    QString module(QStringView name) const;
 
 private:
     QString m_root;
+    QString m_programs;
+    QString m_modules;
 };
 
 // A stored relative path in the filesystem's form ("team\a.wav" becomes "team/a.wav").
 QString StoredToNative(QStringView stored);
+
+// Where a start of either program looks for its folders.
+struct InstallPlaces {
+    QString executables; // the running executable's folder
+    QString modules;     // the installed module folder, tried after the executables' folder
+    QString templates;   // the installed read-only program-folder template
+    QString userData;    // the user's own program folder ($XDG_DATA_HOME/pemika)
+};
+
+// The places of the running executable: the install layout it was built for, taken relative to
+// the executable, so an unpacked package works from any prefix.
+InstallPlaces CurrentInstallPlaces();
+
+// The program folder both programs use: the executables' folder when it holds the settings
+// template and can be written (the build tree, a copy carried on a stick, Windows); otherwise
+// the user's own folder, made from the installed template at the first start. The error names
+// the folder that could not be made.
+Result<ProgramFolder> OpenProgramFolder(const InstallPlaces& places);
+
+// The folders and files of `paths` (the program folder itself included) that exist but cannot
+// be written, each named once; empty when every save can work.
+QStringList UnwritablePaths(const ProgramFolder& folder, const QStringList& storedPaths);
+// The warning a start shows once when UnwritablePaths found some; empty when none.
+QString UnwritableWarning(const QStringList& paths);
 
 } // namespace pemika

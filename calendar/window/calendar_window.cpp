@@ -562,11 +562,7 @@ void CalendarWindow::onSkinButton(int index) {
 }
 
 void CalendarWindow::startProgram(const QString& name, bool isConfig) {
-#ifdef Q_OS_WIN
-    const QString program = m_folder.path(name + QStringLiteral(".exe"));
-#else
-    const QString program = m_folder.path(name);
-#endif
+    const QString program = m_folder.program(name);
     if (m_desktop.StartProgram(program) || !isConfig)
         return;
     m_desktop.ShowMessage(
@@ -641,11 +637,7 @@ void CalendarWindow::hideDayMessage() {
 
 void CalendarWindow::cellMouseDown(int, bool markLabel, Qt::MouseButton button, const QPoint& globalPos) {
     m_lastButton = ButtonCode(button);
-#ifdef Q_OS_WIN
-    const QString diary = m_folder.path(u"pemika_diary.exe");
-#else
-    const QString diary = m_folder.path(u"pemika_diary");
-#endif
+    const QString diary = m_folder.program(u"pemika_diary");
     if (!markLabel && m_lastButton == 2 && QFileInfo(diary).isFile())
         m_mnuRightClick->popup(globalPos);
 }

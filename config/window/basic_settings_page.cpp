@@ -7,7 +7,7 @@
 namespace pemika {
 
 BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
-    : ConfigWindow(context, QStringLiteral("frmSKE002"), QStringLiteral("基本設定"), QSize(634, 295), 100, 1,
+    : ConfigWindow(context, QStringLiteral("frmSKE002"), QStringLiteral("基本設定"), QSize(634, 319), 100, 1,
                    parent, Qt::Dialog) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto textBox = [this](int index, const QRect& place, int limit) {
@@ -52,6 +52,16 @@ BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
              QRect(8, 256, 500, 14));
     textBox(5, QRect(8, 270, 500, 20), 160);
 
+    // Pemika's alarms ring only while it runs. Not a settings key: the desktop's own autostart
+    // entry is the setting, so it holds whichever program folder is in use.
+    m_autostart = new QCheckBox(QStringLiteral("ログイン時に Pemika を起動する"), picDummy());
+    m_autostart->setObjectName(QStringLiteral("chkAutostart"));
+    m_autostart->setFont(PageFont());
+    m_autostart->setStyleSheet(QStringLiteral("background: transparent; color: white;"));
+    // As wide as its text: only the box and its text answer a click.
+    m_autostart->setGeometry(8, 296, m_autostart->sizeHint().width(), 18);
+    connect(m_autostart, &QCheckBox::clicked, this, &BasicSettingsPage::SetStartAtLogin);
+
     AddFrameButtons(520);
 }
 
@@ -78,6 +88,15 @@ void BasicSettingsPage::LoadPage() {
     m_text[5]->setText(values.KeiMes5);
     m_list->clear();
     m_list->addItems(values.entries);
+    m_autostart->setChecked(m_context.desktop.StartsAtLogin());
+}
+
+void BasicSettingsPage::SetStartAtLogin(bool on) {
+    const QString error = m_context.desktop.SetStartAtLogin(on, m_context.folder.program(u"pemika"));
+    if (!error.isEmpty())
+        m_context.desktop.ShowMessage(error, Desktop::MessageType::Ok, QString(),
+                                      Desktop::MessageIcon::Warning);
+    m_autostart->setChecked(m_context.desktop.StartsAtLogin());
 }
 
 QStringList BasicSettingsPage::entries() const {

@@ -3,6 +3,7 @@
 
 #include "config/window/config_page.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -21,6 +22,7 @@ public:
 
     QLineEdit* txtAny(int index) const { return m_text[static_cast<size_t>(index)]; }
     QListWidget* lstAny() const { return m_list; }
+    QCheckBox* chkAutostart() const { return m_autostart; }
     QPushButton* cmdAny(int index) const;
     QStringList entries() const;
 
@@ -30,6 +32,9 @@ public:
     void DeleteAll();
     // The double-click on a list line: asks, then deletes it.
     void AskToDelete();
+    // The start-at-login box: writes or removes the desktop's entry at once; the box then shows
+    // what the desktop holds.
+    void SetStartAtLogin(bool on);
 
 protected:
     QString SetUpPage() override;
@@ -39,6 +44,7 @@ protected:
 private:
     std::array<QLineEdit*, 6> m_text{};
     QListWidget* m_list = nullptr;
+    QCheckBox* m_autostart = nullptr;
 };
 
 } // namespace pemika

@@ -1,5 +1,6 @@
 #include "foundation/gui/qt_desktop.h"
 
+#include "foundation/autostart.h"
 #include "foundation/gui/byte_limited_text.h"
 #include "foundation/gui/frame_outline.h"
 #include "foundation/gui/wallpaper_backends.h"
@@ -210,5 +211,24 @@ bool QtDesktop::ClaimSingleInstance(const QString& program) {
     // file must not keep the program from ever starting.
     return lock->error() != QLockFile::LockFailedError;
 }
+
+#ifdef Q_OS_WIN
+// The Startup folder would take a shortcut here; not built yet.
+bool QtDesktop::StartsAtLogin() const {
+    return false;
+}
+
+QString QtDesktop::SetStartAtLogin(bool, const QString&) {
+    return QStringLiteral("このシステムではログイン時の起動を設定できません");
+}
+#else
+bool QtDesktop::StartsAtLogin() const {
+    return QFileInfo::exists(AutostartFile());
+}
+
+QString QtDesktop::SetStartAtLogin(bool on, const QString& program) {
+    return SetAutostart(AutostartFile(), on, program);
+}
+#endif
 
 } // namespace pemika

@@ -50,6 +50,8 @@ public:
     // Claims a lock file in the user's runtime folder for as long as this object lives. A lock
     // left by a killed holder is taken over. True as well when no lock file can be made at all.
     bool ClaimSingleInstance(const QString& program) override;
+    bool StartsAtLogin() const override;
+    QString SetStartAtLogin(bool on, const QString& program) override;
 
     // Where the claim of `program` is kept for the current user.
     static QString InstanceLockPath(const QString& program);

@@ -73,7 +73,7 @@ n=$(xdotool search --onlyvisible --name '^CONFIG$' | wc -l)
 pass "the second start ended at once; one menu"
 
 step "basic settings page"
-open_page 44 "基本設定" 634x295 config_basic.png
+open_page 44 "基本設定" 634x319 config_basic.png
 # A new title typed and confirmed reaches the user's settings file.
 xdotool mousemove --window "$P" 100 28 click 1
 xdotool key ctrl+a type "E2E title"

@@ -6,13 +6,16 @@
 #include "config/window/utility_page.h"
 #include "foundation/cp932.h"
 #include "foundation/fake_desktop.h"
+#include "foundation/gui/qt_desktop.h"
 #include "foundation/profile_file.h"
 
 #include "temp_program_folder.h"
 #include "test_pictures.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -179,6 +182,51 @@ TEST_F(ConfigWindowTest, BasicPageEditsTheMemberListAndConfirmWritesIt) {
     EXPECT_TRUE(page->isVisible());
     page->cmdAny(1)->click();
     EXPECT_FALSE(page->isVisible());
+}
+
+TEST_F(ConfigWindowTest, StartAtLoginBoxWritesTheDesktopsEntryAndShowsItsPresence) {
+    // The real desktop side, on a configuration folder of the test's own.
+    QTemporaryDir config;
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString entry = config.path() + QStringLiteral("/autostart/pemika.desktop");
+    QtDesktop desktop(QStringLiteral("Pemika_config"));
+    ConfigContext context{m_dir.folder(), m_context.paths, m_members, desktop, {}, {}};
+    MenuWindow menu(context);
+    ASSERT_TRUE(menu.ShowForm());
+
+    menu.cmdAny(0)->click();
+    BasicSettingsPage* page = menu.basicPage();
+    ASSERT_NE(page, nullptr);
+    QCheckBox* box = page->chkAutostart();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isChecked());
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked());
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << entry.toStdString();
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"%1\"\n").arg(m_dir.folder().program(u"pemika"))))
+        << text.toStdString();
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    ASSERT_TRUE(validate.waitForFinished(30000)) << "desktop-file-validate (scripts/setup installs it)";
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+
+    // A new opening shows what the desktop holds.
+    page->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    menu.cmdAny(0)->click();
+    page = menu.basicPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->chkAutostart()->isChecked());
+
+    QTest::mouseClick(page->chkAutostart(), Qt::LeftButton);
+    EXPECT_FALSE(page->chkAutostart()->isChecked());
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    page->close();
+    qputenv("XDG_CONFIG_HOME", savedConfigHome);
 }
 
 TEST_F(ConfigWindowTest, BasicPageInitialiseRestoresWhatTheFileHolds) {

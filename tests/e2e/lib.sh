@@ -99,7 +99,7 @@ wait_for() {
 
 running() {
     # A child that has ended stays a zombie until waited for; it does not count as running.
-    [[ -r /proc/$1/stat ]] && [[ $(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1) != Z ]]
+    [[ -r /proc/$1/stat ]] && [[ $(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) != Z ]]
 }
 # wait_exit PID SECONDS [WHAT]: waits for the process to end and sets rc to its exit code.
 wait_exit() {

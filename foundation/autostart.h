@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace pemika {
+
+// Start at login through the XDG autostart folder: the desktop starts every entry it finds in
+// $XDG_CONFIG_HOME/autostart when the user logs in. The entry's presence is the whole setting.
+
+// The path of Pemika's entry.
+QString AutostartFile();
+
+// The entry that starts `program` (a full path) at login; UTF-8, as every desktop entry.
+QByteArray AutostartEntry(const QString& program);
+
+// One argument of a desktop entry's Exec key, quoted so that no character of it (blank, quote,
+// backslash, "$", "%") changes the command.
+QString QuoteExecArgument(const QString& argument);
+
+// Writes or removes the entry. Returns the description of a failure, naming the file, or the
+// empty text.
+QString SetAutostart(const QString& file, bool on, const QString& program);
+
+} // namespace pemika
