@@ -34,6 +34,7 @@ RandomPlay PickRandomPlay(QTime now, int rTime, const QStringList& list, Random&
     const int r = Draw(random, rTime);
     const int minuteOfDay = (now.hour() * 60 + now.minute() + r) % (24 * 60);
     RandomPlay play;
+    play.minutes = r;
     play.time = QStringLiteral("%1:%2")
                     .arg(minuteOfDay / 60, 2, 10, QLatin1Char('0'))
                     .arg(minuteOfDay % 60, 2, 10, QLatin1Char('0'));

@@ -16,8 +16,9 @@ namespace pemika {
 Result<QStringList> LoadRandomPlayList(const ProgramFolder& folder);
 
 struct RandomPlay {
-    QString time; // "hh:mm"
-    QString file; // an entry of the list, or empty when the list is empty
+    QString time;    // "hh:mm"
+    int minutes = 0; // how far after `now` that is
+    QString file;    // an entry of the list, or empty when the list is empty
     bool operator==(const RandomPlay&) const = default;
 };
 

@@ -15,10 +15,10 @@ namespace {
 
 const QString kViewerTitle = QStringLiteral("Viewer");
 
+// Set back by the seconds rather than set to hh:mm: in the hour the clock shows twice a set time
+// may land in the other pass of it.
 QDateTime MinuteOf(const QDateTime& at) {
-    QDateTime minute = at;
-    minute.setTime(QTime(at.time().hour(), at.time().minute()));
-    return minute;
+    return at.addMSecs(-(at.time().second() * 1000 + at.time().msec()));
 }
 
 } // namespace
@@ -62,7 +62,7 @@ void AlarmEngine::checkDelivery(const QDateTime& now) {
         return;
     // Its minute came while something played: the next delivery is chosen instead of a day's wait.
     if (m_state.PlaybackState != 0) {
-        PickNextDelivery();
+        scheduleDelivery(true);
         return;
     }
     const QString file = s.RandomPlayFile;
@@ -71,12 +71,12 @@ void AlarmEngine::checkDelivery(const QDateTime& now) {
         if (const std::optional<QString> message =
                 ChooseRandomMessage(m_core.catalogues.Messages, m_core.catalogues.MessageCount, m_random))
             m_host.mrqStart(*message);
-        PickNextDelivery();
+        scheduleDelivery(true);
         return;
     }
     const MediaKind kind = MediaKindOf(file);
     if (kind == MediaKind::Other) {
-        PickNextDelivery();
+        scheduleDelivery(true);
         return;
     }
 
@@ -98,20 +98,28 @@ void AlarmEngine::checkDelivery(const QDateTime& now) {
         m_deliveryAt = QDateTime();
         m_viewer.PlayMedia(kViewerTitle, file, kind);
     } else {
-        PickNextDelivery();
+        scheduleDelivery(true);
     }
 }
 
 void AlarmEngine::PickNextDelivery() {
+    scheduleDelivery(false);
+}
+
+void AlarmEngine::scheduleDelivery(bool laterMinute) {
     const QDateTime now = m_clock.now();
     Settings& s = m_core.settings;
     const RandomPlay play = PickRandomPlay(now.time(), s.RTime, m_core.RandomPlayList, m_random);
-    s.RandomPlayTime = play.time;
+    // Minutes that pass, not minutes the clock shows: where summer time begins or ends the moment
+    // is still that far on, never in the skipped hour and never back in the hour shown twice.
+    const QDateTime minute = MinuteOf(now);
+    QDateTime at = minute.addSecs(60 * play.minutes);
+    // A delivery is due once its moment has come, so one in the minute just dealt with would be
+    // asked again at the next tick.
+    if (laterMinute && at <= minute)
+        at = minute.addSecs(60);
+    s.RandomPlayTime = at.toString(QStringLiteral("hh:mm"));
     s.RandomPlayFile = play.file;
-    QDateTime at = now;
-    at.setTime(QTime::fromString(play.time, QStringLiteral("hh:mm")));
-    if (at < MinuteOf(now))
-        at = at.addDays(1); // carried past midnight
     m_deliveryAt = at;
 }
 
@@ -150,7 +158,7 @@ void AlarmEngine::Complete() {
         m_host.setViewChecked(false);
         m_state.ViewerShown = false;
         m_state.PlaybackState = 0;
-        PickNextDelivery();
+        scheduleDelivery(true);
         break;
     case 3:
         m_state.ViewerShown = false;

@@ -40,13 +40,15 @@ public:
     void PlayFirstAlarm();
     // Runs when any playback is over; what it does depends on what was playing.
     void Complete();
-    // Schedules the next delivery from now.
+    // Schedules the next delivery from now (at start-up: with "RTime" 0 it is offered at once).
     void PickNextDelivery();
 
     const QDateTime& deliveryAt() const { return m_deliveryAt; }
 
 private:
     void checkDelivery(const QDateTime& now);
+    // `laterMinute`: a delivery was just dealt with, so the next comes in a later minute.
+    void scheduleDelivery(bool laterMinute);
     void changeDate(const QDateTime& now);
     QString movieFile(const QString& stored) const;
 

@@ -266,6 +266,52 @@ TEST_F(AlarmEngineTest, Deliveries) {
     EXPECT_EQ(m_core.settings.RandomPlayTime, QStringLiteral("10:10"));
 }
 
+TEST_F(AlarmEngineTest, NoDeliveryIsAskedTwiceInOneMinute) {
+    // With a draw of 0 the next delivery would fall in the minute just handled, which is due at
+    // once: the question came back on every tick.
+    struct Case {
+        int rTime;
+        Desktop::Answer answer;
+    } cases[] = {
+        {0, Desktop::Answer::Cancel},
+        {1, Desktop::Answer::Cancel},
+        {0, Desktop::Answer::Ok}, // the clip ends 6 s later, inside the minute it started
+    };
+    for (const Case& c : cases) {
+        m_state = RunState();
+        m_desktop.calls.clear();
+        m_viewer.plays.clear();
+        m_core.settings.RandomSV = 1;
+        m_core.settings.RTime = c.rTime;
+        m_core.RandomPlayList = {QStringLiteral("/media/hello.wav")};
+        m_random = FakeRandom({0.0});
+        QList<QDateTime> asked;
+        m_desktop.whileMessageOpen = [&] {
+            asked.append(m_clock.now());
+            m_desktop.answers = {c.answer};
+        };
+        const QDateTime start = At(10, 0, 0);
+        m_clock.set(start);
+        engine().PickNextDelivery();
+        QDateTime clipEnds;
+        for (int s = 3; s <= 75; s += 3) {
+            tickAt(start.addSecs(s));
+            if (m_viewer.playing && !clipEnds.isValid())
+                clipEnds = m_clock.now().addSecs(6);
+            if (m_viewer.playing && m_clock.now() >= clipEnds) {
+                m_viewer.finish();
+                clipEnds = QDateTime();
+            }
+        }
+        // 10:00 and 10:01: once in each minute the run saw.
+        ASSERT_EQ(asked.size(), 2) << c.rTime;
+        EXPECT_EQ(asked[0].time().minute(), 0) << c.rTime;
+        EXPECT_EQ(asked[1].time().minute(), 1) << c.rTime;
+        EXPECT_EQ(m_state.PromptDepth, 0);
+    }
+    m_desktop.whileMessageOpen = nullptr;
+}
+
 TEST_F(AlarmEngineTest, DeliveryQuestionIsNotAskedTwiceAndLosesToAnAlarm) {
     everyday({S(u"10:06@n会議@nsakura\\meet.wav")});
     update();

@@ -15,18 +15,20 @@ TEST(RandomPlay, MinutesCarryIntoTheHoursAndPastMidnight) {
         int hour, minute, rTime;
         double fraction;
         const char* expected;
+        int minutes;
     } cases[] = {
-        {10, 50, 30, 15.0 / 30, "11:05"}, {10, 50, 30, 10.0 / 30, "11:00"},
-        {23, 55, 30, 10.0 / 30, "00:05"}, {10, 50, 0, 0.7, "10:50"}, // RTime 0: offered at once
-        {10, 50, 30, 0.0, "10:50"},       {10, 50, 30, 0.9999, "11:19"},
-        {9, 10, 200, 0.9, "12:10"}, // above 60 the drawn minutes carry whole hours
-        {22, 30, 600, 0.5, "03:30"},
+        {10, 50, 30, 15.0 / 30, "11:05", 15}, {10, 50, 30, 10.0 / 30, "11:00", 10},
+        {23, 55, 30, 10.0 / 30, "00:05", 10}, {10, 50, 0, 0.7, "10:50", 0}, // RTime 0: offered at once
+        {10, 50, 30, 0.0, "10:50", 0},        {10, 50, 30, 0.9999, "11:19", 29},
+        {9, 10, 200, 0.9, "12:10", 180}, // above 60 the drawn minutes carry whole hours
+        {22, 30, 600, 0.5, "03:30", 300},
     };
     for (const Case& c : cases) {
         FakeRandom random({c.fraction, 0.0});
         const RandomPlay play = PickRandomPlay(QTime(c.hour, c.minute), c.rTime, {}, random);
         EXPECT_EQ(play.time, QString::fromLatin1(c.expected))
             << c.hour << ':' << c.minute << " r=" << c.fraction;
+        EXPECT_EQ(play.minutes, c.minutes) << c.hour << ':' << c.minute << " r=" << c.fraction;
         EXPECT_EQ(play.file, QString());
     }
 }
