@@ -218,8 +218,8 @@ GenerationResult GenerateProgramFolder(const QString& folder) {
     for (qsizetype m = 0; m < kMembers.size(); ++m) {
         const QString& dir = kMembers[m].folder;
         for (int p = 0; p < kPicturesPerMember; ++p) {
-            out.picture(QStringLiteral("movie/%1/%1%2.jpg").arg(dir).arg(p), DrawMemberPicture(int(m), p),
-                        "jpg", kJpegQuality);
+            out.picture(QStringLiteral("movie/%1/%1%2.jpg").arg(dir, QString::number(p)),
+                        DrawMemberPicture(int(m), p), "jpg", kJpegQuality);
         }
     }
 

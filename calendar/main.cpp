@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
 
     if (!unwritable.isEmpty())
         desktop.ShowMessage(unwritable, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
-    // Malformed alarm records were passed over; say so once, naming each.
+    // What the start passed over (malformed alarm records, a default it could not write): said
+    // once, naming each.
     if (!core.problems.isEmpty())
         desktop.ShowMessage(core.problems.join(u'\n'), Desktop::MessageType::Ok, QString(),
                             Desktop::MessageIcon::Warning);

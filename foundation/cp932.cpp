@@ -205,4 +205,16 @@ qsizetype Cp932CharBoundaryBefore(QByteArrayView bytes, qsizetype count) {
     return i;
 }
 
+QString FirstCharWithoutCp932(QStringView text) {
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView character = text.sliced(i, units);
+        if (FromCp932(ToCp932(character)) != character)
+            return character.toString();
+        i += units;
+    }
+    return {};
+}
+
 } // namespace pemika

@@ -16,6 +16,9 @@ namespace pemika {
 // byte is read on its own, so nothing after a bad byte is lost.
 QByteArray ToCp932(QStringView text);
 QString FromCp932(QByteArrayView bytes);
+// The first character of `text` that has no CP932 form (it would be stored as "?"), whole even
+// when it is a surrogate pair; empty when every character has one.
+QString FirstCharWithoutCp932(QStringView text);
 
 // True for the first byte of a double-byte character (0x81..0x9F, 0xE0..0xFC).
 constexpr bool IsCp932LeadByte(unsigned char byte) {

@@ -90,8 +90,10 @@ std::pair<qsizetype, qsizetype> FindSection(const QList<Line>& lines, const QStr
 ProfileSnapshot ProfileSnapshot::Read(const QString& file) {
     ProfileSnapshot snapshot;
     const Result<QByteArray> bytes = ReadFileBytes(file);
-    if (!bytes.ok())
+    if (!bytes.ok()) {
+        snapshot.m_error = bytes.error;
         return snapshot;
+    }
     for (const Line& line : ParseLines(bytes.value)) {
         if (line.kind == Line::Kind::Section)
             snapshot.m_sections.append(line.name);

@@ -16,6 +16,9 @@ class ProfileSnapshot {
 public:
     static ProfileSnapshot Read(const QString& file);
     QString value(const QString& section, const QString& key) const;
+    // Why the file could not be read, naming it; empty when it was read. Every value is then
+    // the empty text.
+    const QString& error() const { return m_error; }
 
 private:
     struct Entry {
@@ -25,6 +28,7 @@ private:
     };
     QStringList m_sections;
     QList<Entry> m_entries;
+    QString m_error;
 };
 
 // The value, with blanks around it removed and one enclosing pair of double or single quotes

@@ -141,8 +141,8 @@ Result<QByteArray> FormatRecords(const QStringList& records) {
     QByteArray out;
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (records[i].contains(u'"'))
-            return Result<QByteArray>::failure(
-                QStringLiteral("レコード %1「%2」に二重引用符は使えません").arg(i + 1).arg(records[i]));
+            return Result<QByteArray>::failure(QStringLiteral("レコード %1「%2」に二重引用符は使えません")
+                                                   .arg(QString::number(i + 1), records[i]));
         out += '"';
         out += ToCp932(records[i]);
         out += "\"\r\n";

@@ -26,6 +26,9 @@ QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, Q
                        Catalogues& catalogues, Settings& settings) {
     const QString settingsFile = folder.path(paths.SettingsFileName);
     const ProfileSnapshot settingsKeys = ProfileSnapshot::Read(settingsFile);
+    // Said as what it is: every key would read empty and look like a fault of its own.
+    if (!settingsKeys.error().isEmpty())
+        return settingsKeys.error();
     auto readList = [&](const char16_t* key) {
         return SplitSettingsList(settingsKeys.value(kConfigSection, QString::fromUtf16(key)));
     };
@@ -43,8 +46,7 @@ QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, Q
     if (faceMarks.size() < 12)
         return QStringLiteral(
                    "設定ファイル「%1」のキー「Kao」には顔マークが12個必要です (%2個しかありません)")
-            .arg(settingsFile)
-            .arg(faceMarks.size());
+            .arg(settingsFile, QString::number(faceMarks.size()));
     for (int j = 0; j < 12; ++j)
         catalogues.FaceMarks[j] = faceMarks[j];
 
@@ -55,7 +57,8 @@ QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, Q
         QStringList pictures;
         if (!dir.isEmpty()) {
             for (int p = 0;; ++p) {
-                const QString picture = folder.path(QStringLiteral("movie\\%1\\%1%2.jpg").arg(dir).arg(p));
+                const QString picture =
+                    folder.path(QStringLiteral("movie\\%1\\%1%2.jpg").arg(dir, QString::number(p)));
                 if (!QFileInfo::exists(picture))
                     break;
                 pictures.append(picture);

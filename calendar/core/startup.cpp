@@ -112,14 +112,18 @@ std::optional<QString> SplashPicture(const ProgramFolder& folder, const StartupP
     return folder.path(QStringLiteral("graphic\\system\\") + TrimSpaces(keys.text(QStringLiteral("Splash"))));
 }
 
-QString LoadSettings(const ProgramFolder& folder, const StartupPaths& paths, Settings& s) {
+QString LoadSettings(const ProgramFolder& folder, const StartupPaths& paths, Settings& s,
+                     QStringList* notices) {
     KeyReader keys(folder.path(paths.SettingsFileName));
     s.MrqColor = keys.int16(QStringLiteral("MrqColor"));
     if (IsBlank(keys.text(QStringLiteral("MesBoardGraphic")))) {
+        // The default serves in memory all the same: a file that cannot be written is said once
+        // and does not stop the calendar.
         const QString error = WriteIni(kConfigSection, QStringLiteral("MesBoardGraphic"),
                                        QStringLiteral("mesboard.bmp"), keys.file());
-        if (!error.isEmpty())
-            keys.fail(error);
+        if (!error.isEmpty() && notices)
+            notices->append(QStringLiteral("設定ファイル「%1」にキー「MesBoardGraphic」を書き込めません: %2")
+                                .arg(keys.file(), error));
     }
     for (int i = 0; i < 4; ++i)
         s.WPSE[i] = TrimSpaces(keys.text(Key(u"WPSE", i + 1)));
@@ -160,7 +164,7 @@ Result<CalendarCore> LoadCalendarCore(const ProgramFolder& folder, const Startup
     core.settings.Today = now;
     core.settings.ShownDate = now;
     core.settings.CurrentMember = 1;
-    if (QString error = LoadSettings(folder, paths, core.settings); !error.isEmpty())
+    if (QString error = LoadSettings(folder, paths, core.settings, &core.problems); !error.isEmpty())
         return Result<CalendarCore>::failure(error);
     if (IsBlank(core.settings.TodayMessage))
         core.settings.TodayMessage = core.settings.Title;
@@ -168,7 +172,7 @@ Result<CalendarCore> LoadCalendarCore(const ProgramFolder& folder, const Startup
     NextAlarmSearch next = UpdateNextAlarm(folder, paths.AlarmFolder, now, core.settings);
     if (!next.error.isEmpty())
         return Result<CalendarCore>::failure(next.error);
-    core.problems = next.problems;
+    core.problems += next.problems;
     return Result<CalendarCore>::success(std::move(core));
 }
 

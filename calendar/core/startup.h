@@ -30,9 +30,11 @@ std::optional<QString> SplashPicture(const ProgramFolder& folder, const StartupP
 Rgb ReadColour(QStringView value);
 
 // Reads every key of section CONFIG into `settings`, in the order the program always has, and
-// writes the "MesBoardGraphic" default when the key is missing. The error names the key whose
-// number does not fit its field.
-QString LoadSettings(const ProgramFolder& folder, const StartupPaths& paths, Settings& settings);
+// writes the "MesBoardGraphic" default when the key is missing; a failure of that write goes to
+// `notices` and does not stop the start. The error names the key whose number does not fit its
+// field.
+QString LoadSettings(const ProgramFolder& folder, const StartupPaths& paths, Settings& settings,
+                     QStringList* notices = nullptr);
 
 // Everything the calendar program holds once it has started.
 struct CalendarCore {
@@ -40,7 +42,8 @@ struct CalendarCore {
     Settings settings;
     Catalogues catalogues;
     QStringList RandomPlayList;
-    // What start-up passed over and the user should hear about once (malformed alarm records).
+    // What start-up passed over and the user should hear about once (malformed alarm records, a
+    // default that could not be written).
     QStringList problems;
 };
 

@@ -2,6 +2,7 @@
 
 #include "calendar/window/month_grid.h"
 #include "calendar/window/skin_button.h"
+#include "foundation/gui/byte_limited_text.h"
 #include "foundation/gui/fonts.h"
 #include "foundation/text.h"
 
@@ -156,10 +157,16 @@ QString AdvancedDayDialog::prepareAdvanced() {
 
 QString AdvancedDayDialog::loadAdvanced() {
     const Result<AdvancedDay> day = LoadAdvancedDay(m_store, m_editDate);
-    if (!day.ok())
+    m_unreadable = day.ok() ? QString() : day.error;
+    if (!day.ok()) {
+        // Nothing of the date shown before may stay: a SAVE here would write it into this date.
+        m_txtMessage->clear();
+        m_txtFirstMessage->clear();
+        ClearFirstAlarm();
         return day.error;
-    m_txtMessage->setPlainText(day.value.message);
-    m_txtFirstMessage->setText(day.value.firstAlarmMessage);
+    }
+    SetLoadedText(m_txtMessage, day.value.message);
+    SetLoadedText(m_txtFirstMessage, day.value.firstAlarmMessage);
     m_firstAlarm = day.value.firstAlarm;
     showFirstAlarm();
     if (!m_firstAlarm.isSet())
@@ -231,6 +238,10 @@ void AdvancedDayDialog::ClearFirstAlarm() {
 }
 
 void AdvancedDayDialog::Save() {
+    if (!m_unreadable.isEmpty()) {
+        Warn(m_context, m_unreadable + QStringLiteral("\r\n読めなかったファイルは上書きしません"));
+        return;
+    }
     const AdvancedDay day{m_txtMessage->toPlainText(), m_firstAlarm, m_txtFirstMessage->text()};
     for (const auto& [text, what] :
          {std::pair{day.message, QStringLiteral("ADVANCED TODAY MESSAGE")},

@@ -65,6 +65,8 @@ private:
     int m_lastButton = 1;
     bool m_shown = false;
     bool m_preparing = false;
+    // The load failure of the date shown, naming its file; SAVE refuses to replace that file.
+    QString m_unreadable;
 
     QPixmap m_background;
     std::array<QLabel*, 33> m_lblTitle{};

@@ -4,6 +4,7 @@
 #include "calendar/editing/advanced_day_dialog.h"
 #include "calendar/window/month_grid.h"
 #include "calendar/window/skin_button.h"
+#include "foundation/gui/byte_limited_text.h"
 #include "foundation/gui/fonts.h"
 #include "foundation/text.h"
 
@@ -293,9 +294,13 @@ void AlarmInputDialog::loadDaySchedule() {
         return;
     m_txtAny[0]->clear();
     const Result<DaySchedule> day = m_store.load(key());
+    m_unreadable = day.ok() ? QString() : day.error;
     if (!day.ok()) {
+        // Nothing of the date shown before may stay: a SAVE here would write it into this date.
         m_list.clear();
         showList();
+        m_txtAny[1]->clear();
+        ChooseFaceMark(6);
         Warn(m_context, day.error);
         return;
     }
@@ -304,7 +309,7 @@ void AlarmInputDialog::loadDaySchedule() {
     if (m_editMode != EditMode::Date)
         return;
     showMessageOfTime();
-    m_txtAny[1]->setText(day.value.todayMessage);
+    SetLoadedText(m_txtAny[1], day.value.todayMessage);
     // A date shows its own face-mark, so a save never gives it another date's.
     ChooseFaceMark(6 + day.value.faceMark.value_or(0));
 }
@@ -316,7 +321,7 @@ void AlarmInputDialog::showList() {
 
 void AlarmInputDialog::showMessageOfTime() {
     const std::optional<AlarmRecord> alarm = m_list.alarmAt(m_list.indexOfTime(timeText()));
-    m_txtAny[0]->setText(alarm ? alarm->message : QString());
+    SetLoadedText(m_txtAny[0], alarm ? alarm->message : QString());
 }
 
 void AlarmInputDialog::rebuildDate() {
@@ -408,7 +413,7 @@ void AlarmInputDialog::ShowLine(int row) {
         m_hscAny[3]->setValue(hour);
         m_hscAny[4]->setValue(minute);
     }
-    m_txtAny[0]->setText(alarm->message);
+    SetLoadedText(m_txtAny[0], alarm->message);
     const MediaPath media = SplitMediaPath(alarm->file);
     const Catalogues& catalogues = m_context.core.catalogues;
     const int member = MemberOfFolder(catalogues.MemberDirs, catalogues.MemberCount, media.memberDir);
@@ -479,6 +484,10 @@ void AlarmInputDialog::updateNextAlarm() const {
 }
 
 void AlarmInputDialog::Save() {
+    if (!m_unreadable.isEmpty()) {
+        Warn(m_context, m_unreadable + QStringLiteral("\r\n読めなかったファイルは上書きしません"));
+        return;
+    }
     const bool dateMode = m_editMode == EditMode::Date;
     if (dateMode) {
         if (const QString problem = CheckRecordText(m_txtAny[1]->text(), QStringLiteral("TODAY MESSAGE"));

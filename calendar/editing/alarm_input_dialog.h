@@ -95,6 +95,8 @@ private:
     bool m_listChanged = false;
     // Set while the dialog prepares itself: the bars' changes then load nothing.
     bool m_preparing = false;
+    // The load failure of the list shown, naming its file; SAVE refuses to replace that file.
+    QString m_unreadable;
 
     QPixmap m_background;
     const QFont m_boxFont{GothicFamily(), 12};

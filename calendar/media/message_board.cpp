@@ -128,13 +128,19 @@ bool MessageBoard::eventFilter(QObject* watched, QEvent* event) {
         if (watched != m_buttons[i])
             continue;
         const QString system = QStringLiteral("graphic\\system\\button%1%2.jpg");
-        if (event->type() == QEvent::MouseButtonPress) {
+        const bool press = event->type() == QEvent::MouseButtonPress;
+        const bool release = event->type() == QEvent::MouseButtonRelease;
+        // The board confirms deletions: only the left button answers it, as with any button.
+        if ((press || release) && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return true;
+        if (press) {
             m_buttons[i]->setPixmap(
-                QPixmap(m_context.folder.path(system.arg(13 + i).arg(QStringLiteral("_set")))));
+                QPixmap(m_context.folder.path(system.arg(QString::number(13 + i), QStringLiteral("_set")))));
             return true;
         }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_buttons[i]->setPixmap(QPixmap(m_context.folder.path(system.arg(13 + i).arg(QString()))));
+        if (release) {
+            m_buttons[i]->setPixmap(
+                QPixmap(m_context.folder.path(system.arg(QString::number(13 + i), QString()))));
             if (m_mode == Confirm && m_answer)
                 *m_answer = i == 0 ? kOk : kCancel;
             close();

@@ -135,6 +135,10 @@ void VersionWindow::closeEvent(QCloseEvent* event) {
 
 bool VersionWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_button) {
+        const bool mouse =
+            event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+        if (mouse && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return true;
         if (event->type() == QEvent::MouseButtonPress)
             m_button->setPixmap(QPixmap(m_folder.path(u"graphic\\system\\button13_set.jpg")));
         if (event->type() == QEvent::MouseButtonRelease) {

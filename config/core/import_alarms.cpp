@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace pemika {
 namespace {
@@ -190,36 +191,93 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
     for (const QString& name : TextFilesIn(alarmDir))
         existing.insert(TrimSpaces(name).toLower(), name);
 
+    // Names that differ only in case are one file where the files come from: their records all
+    // go into one target, in the order the folder lists them, so none of them is lost.
+    QList<QStringList> groups;
+    QHash<QString, qsizetype> groupOf;
+    for (const QString& name : TextFilesIn(importDir)) {
+        const QString key = TrimSpaces(name).toLower();
+        const auto at = groupOf.constFind(key);
+        if (at == groupOf.constEnd()) {
+            groupOf.insert(key, groups.size());
+            groups.append(QStringList{name});
+        } else {
+            groups[*at].append(name);
+        }
+    }
+
     // Every result is written beside its file first and they all replace their files together.
     AtomicFileBatch batch;
     outcome.ran = true;
-    for (const QString& name : TextFilesIn(importDir)) {
-        const QString from = QDir(importDir).filePath(name);
-        const auto found = existing.constFind(TrimSpaces(name).toLower());
-        if (found == existing.constEnd()) {
-            const Result<QByteArray> bytes = ReadFileBytes(from);
-            const QString error =
-                bytes.ok() ? batch.stage(QDir(alarmDir).filePath(name), bytes.value) : bytes.error;
-            if (!error.isEmpty())
-                outcome.failures.append(
-                    QStringLiteral("「%1」をコピーできませんでした: %2").arg(from, error));
-            else
-                outcome.copied.append(name);
-            continue;
-        }
+    for (const QStringList& group : groups) {
+        const QString& first = group.first();
+        const auto found = existing.constFind(TrimSpaces(first).toLower());
         // An extended message file is three records in a fixed order, not a list: the current
-        // one wins whole.
-        if (name.startsWith(QStringLiteral("AdMessage_"), Qt::CaseInsensitive)) {
-            outcome.kept.append(*found);
+        // one (or the first imported one) wins whole.
+        if (first.startsWith(QStringLiteral("AdMessage_"), Qt::CaseInsensitive)) {
+            qsizetype skip = 0;
+            if (found != existing.constEnd()) {
+                outcome.kept.append(*found);
+                skip = group.size();
+            } else {
+                const QString from = QDir(importDir).filePath(first);
+                const Result<QByteArray> bytes = ReadFileBytes(from);
+                const QString error =
+                    bytes.ok() ? batch.stage(QDir(alarmDir).filePath(first), bytes.value) : bytes.error;
+                if (!error.isEmpty())
+                    outcome.failures.append(
+                        QStringLiteral("「%1」をコピーできませんでした: %2").arg(from, error));
+                else
+                    outcome.copied.append(first);
+                skip = 1;
+            }
+            for (const QString& name : group.sliced(skip))
+                outcome.kept.append(name);
             continue;
         }
-        const QString target = QDir(alarmDir).filePath(*found);
-        const Result<QByteArray> merged = MergeAlarmFile(target, from, MergeKeyBytes(name));
-        const QString error = merged.ok() ? batch.stage(target, merged.value) : merged.error;
+        const QString targetName = found != existing.constEnd() ? *found : first;
+        const QString target = QDir(alarmDir).filePath(targetName);
+        const qsizetype keyBytes = MergeKeyBytes(first);
+        std::optional<QList<QByteArray>> records;
+        QByteArray copiedBytes; // a lone new file is copied byte for byte
+        if (found != existing.constEnd()) {
+            const Result<QByteArray> bytes = ReadFileBytes(target);
+            if (!bytes.ok()) {
+                outcome.failures.append(
+                    QStringLiteral("「%1」に追加できませんでした: %2").arg(target, bytes.error));
+                continue;
+            }
+            records = SplitRecords(bytes.value);
+        }
+        int taken = 0;
+        for (const QString& name : group) {
+            const QString from = QDir(importDir).filePath(name);
+            const Result<QByteArray> bytes = ReadFileBytes(from);
+            if (!bytes.ok()) {
+                outcome.failures.append(
+                    QStringLiteral("「%1」を追加できませんでした: %2").arg(from, bytes.error));
+                continue;
+            }
+            if (!records) {
+                records = SplitRecords(bytes.value);
+                copiedBytes = bytes.value;
+            } else {
+                records = MergeAlarmRecords(*records, SplitRecords(bytes.value), keyBytes);
+            }
+            ++taken;
+        }
+        if (taken == 0)
+            continue;
+        const bool copied = found == existing.constEnd() && taken == 1;
+        const Result<QByteArray> result =
+            copied ? Result<QByteArray>::success(copiedBytes) : FormatRecordBytes(*records);
+        const QString error = result.ok() ? batch.stage(target, result.value) : result.error;
         if (!error.isEmpty())
             outcome.failures.append(QStringLiteral("「%1」に追加できませんでした: %2").arg(target, error));
+        else if (copied)
+            outcome.copied.append(targetName);
         else
-            outcome.merged.append(*found);
+            outcome.merged.append(targetName);
     }
     for (const AtomicFileBatch::Failure& failure : batch.commit()) {
         const QString name = QFileInfo(failure.path).fileName();

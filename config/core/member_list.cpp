@@ -1,5 +1,6 @@
 #include "member_list.h"
 
+#include "foundation/cp932.h"
 #include "foundation/text.h"
 
 namespace pemika {
@@ -17,6 +18,9 @@ QString SharedProblem(QStringView text, const QString& what) {
         return QStringLiteral("%1に「\"」は使えません").arg(what);
     if (text.contains(u"@n"))
         return QStringLiteral("%1に「@n」は使えません").arg(what);
+    // The settings file is CP932: such a character would be stored as "?".
+    if (const QString character = FirstCharWithoutCp932(text); !character.isEmpty())
+        return QStringLiteral("%1に「%2」は使えません (シフトJISで表せない文字です)").arg(what, character);
     return {};
 }
 
@@ -50,12 +54,17 @@ QString MemberDirProblem(QStringView dir) {
     const QString what = QStringLiteral("ディレクトリ名");
     if (QString problem = SharedProblem(dir, what); !problem.isEmpty())
         return problem;
-    for (const QString& part : {QStringLiteral("\\"), QStringLiteral("/"), QStringLiteral(":")}) {
+    // A path separator or a character that Windows forbids in names would make the folder
+    // another one, or one that cannot be made on the system the folder tree may be copied to.
+    for (const QChar part : {u'\\', u'/', u':', u'*', u'?', u'<', u'>', u'|'}) {
         if (dir.contains(part))
-            return QStringLiteral("%1に「%2」は使えません").arg(what, part);
+            return QStringLiteral("%1に「%2」は使えません").arg(what, QString(part));
     }
     if (dir.contains(u".."))
         return QStringLiteral("%1に「..」は使えません").arg(what);
+    // "." is the member folder "movie" itself.
+    if (TrimSpaces(dir) == u".")
+        return QStringLiteral("%1に「.」は使えません").arg(what);
     return {};
 }
 

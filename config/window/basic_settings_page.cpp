@@ -1,6 +1,7 @@
 #include "basic_settings_page.h"
 
 #include "config/core/basic_settings.h"
+#include "foundation/gui/byte_limited_text.h"
 
 #include <QEvent>
 
@@ -80,12 +81,12 @@ QString BasicSettingsPage::SetUpPage() {
 
 void BasicSettingsPage::LoadPage() {
     const BasicSettings values = LoadBasicSettings(m_context.settingsFile(), m_context.members);
-    m_text[0]->setText(values.Title);
+    SetLoadedText(m_text[0], values.Title);
     m_text[1]->clear();
     m_text[2]->clear();
-    m_text[3]->setText(values.KeiMes2);
-    m_text[4]->setText(values.KeiMes3);
-    m_text[5]->setText(values.KeiMes5);
+    SetLoadedText(m_text[3], values.KeiMes2);
+    SetLoadedText(m_text[4], values.KeiMes3);
+    SetLoadedText(m_text[5], values.KeiMes5);
     m_list->clear();
     m_list->addItems(values.entries);
     m_autostart->setChecked(m_context.desktop.StartsAtLogin());

@@ -1,5 +1,6 @@
 #include "screen_settings_page.h"
 
+#include "foundation/cp932.h"
 #include "foundation/text.h"
 
 #include <QDir>
@@ -225,6 +226,14 @@ void ScreenSettingsPage::AssignSelectedFile() {
     if (!item || !item->isSelected()) {
         m_context.desktop.ShowMessage(QStringLiteral("ファイルが選択されていません"),
                                       Desktop::MessageType::Ok, QString());
+        return;
+    }
+    // The settings file is CP932: such a name would be stored as "?" and never found again.
+    if (const QString character = FirstCharWithoutCp932(item->text()); !character.isEmpty()) {
+        m_context.desktop.ShowMessage(
+            QStringLiteral("「%1」は設定できません: ファイル名の「%2」はシフトJISで表せない文字です")
+                .arg(item->text(), character),
+            Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
         return;
     }
     const int slot = m_chooser[0]->value();

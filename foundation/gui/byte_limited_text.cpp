@@ -118,6 +118,25 @@ void LimitBytes(QTextEdit* box, int maxBytes) {
     LimitDocument(box, maxBytes);
 }
 
+void SetLoadedText(QLineEdit* box, const QString& text) {
+    if (ByteLimitValidator* limiter = LimiterOf<ByteLimitValidator>(box)) {
+        limiter->acceptAsLoaded(text);
+        // The character limit stands for the byte limit, which the validator keeps.
+        if (box->maxLength() < text.size())
+            box->setMaxLength(static_cast<int>(text.size()));
+    }
+    box->setText(text);
+}
+
+void SetLoadedText(QPlainTextEdit* box, const QString& text) {
+    ByteLimitedDocument* limiter = LimiterOf<ByteLimitedDocument>(box);
+    if (limiter)
+        limiter->setLoading(true);
+    box->setPlainText(text);
+    if (limiter)
+        limiter->setLoading(false);
+}
+
 int ByteLimitOf(const QWidget* box) {
     if (const auto* validator = LimiterOf<ByteLimitValidator>(box))
         return validator->maxBytes();
@@ -180,7 +199,7 @@ void ByteLimitedDocument::noteChange(int position, int /*removed*/, int added) {
 }
 
 void ByteLimitedDocument::trim() {
-    if (m_trimming || !m_document)
+    if (m_trimming || m_loading || !m_document)
         return;
     const QString text = m_document->toPlainText();
     if (FittingLength(text, m_maxBytes) == text.size())

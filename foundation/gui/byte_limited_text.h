@@ -31,6 +31,12 @@ void LimitBytes(QTextEdit* box, int maxBytes);
 // The limit in force, 0 when none.
 int ByteLimitOf(const QWidget* box);
 
+// Shows text the program read from its files, whole even when it is longer than the box's limit:
+// the limit is for what a person types or pastes, and a text shown cut would be saved cut by an
+// untouched SAVE. Typing into such a text adds nothing until it fits again; deleting works.
+void SetLoadedText(QLineEdit* box, const QString& text);
+void SetLoadedText(QPlainTextEdit* box, const QString& text);
+
 // A line edit's limit. A validator sees every change of the text before it is shown, and a
 // change it rewrites is taken with the cursor where it says; any validator the box had before
 // keeps working behind it.
@@ -42,6 +48,8 @@ public:
     int maxBytes() const { return m_maxBytes; }
     void setMaxBytes(int maxBytes) { m_maxBytes = maxBytes; }
     const QValidator* inner() const { return m_inner; }
+    // The text about to be set by the program counts as there before the limit.
+    void acceptAsLoaded(const QString& text) { m_accepted = text; }
 
     State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
@@ -62,6 +70,8 @@ public:
 
     int maxBytes() const { return m_maxBytes; }
     void setMaxBytes(int maxBytes) { m_maxBytes = maxBytes; }
+    // While set, changes of the document are the program's loading and are left whole.
+    void setLoading(bool loading) { m_loading = loading; }
 
 private:
     void noteChange(int position, int removed, int added);
@@ -72,6 +82,7 @@ private:
     int m_insertStart = 0;
     int m_insertEnd = 0;
     bool m_trimming = false;
+    bool m_loading = false;
 };
 
 } // namespace pemika

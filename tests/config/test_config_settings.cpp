@@ -138,6 +138,18 @@ TEST(MemberList, NamesThatWouldBreakTheStoredListsAreRefused) {
         {u"kei", u"c:", false},
         {u"kei", u"a\"b", false},
         {u"kei", u"a@nb", false},
+        {u"kei", u".", false}, // "movie" itself: its pictures would be renamed
+        {u"kei", u" . ", false},
+        {u"kei", u".hidden", true},
+        {u"kei", u"a*b", false}, // names Windows refuses
+        {u"kei", u"a?b", false},
+        {u"kei", u"a<b", false},
+        {u"kei", u"a>b", false},
+        {u"kei", u"a|b", false},
+        {u"Zoë", u"zoe", false}, // no CP932 form: stored as "?"
+        {u"kei", u"café", false},
+        {u"kei", u"😀", false},
+        {u"ｻｸﾗ～①", u"ﾃﾞｨﾚｸﾄﾘ", true}, // CP932 has these
     };
     for (const Case& c : cases) {
         QStringList entries;
@@ -146,6 +158,10 @@ TEST(MemberList, NamesThatWouldBreakTheStoredListsAreRefused) {
         EXPECT_EQ(problem.isEmpty(), c.accepted) << problem.toStdString();
         EXPECT_EQ(entries.size(), c.accepted ? 1 : 0);
     }
+    // The message names the character it refuses, whole.
+    QStringList entries;
+    EXPECT_NE(AddMemberEntry(entries, S(u"Zoë"), QStringLiteral("zoe")).indexOf(S(u"「ë」")), -1);
+    EXPECT_NE(AddMemberEntry(entries, QStringLiteral("kei"), S(u"x😀")).indexOf(S(u"「😀」")), -1);
     EXPECT_FALSE(IsUsableMemberDir(u""));
     EXPECT_FALSE(IsUsableMemberDir(u"  "));
     EXPECT_FALSE(IsUsableMemberDir(u"../x"));

@@ -250,3 +250,27 @@ TEST(AtomicFileBatch, StagedFilesReplaceTheirTargetsOnlyOnCommit) {
     EXPECT_EQ(FormatRecordBytes({"a", ToCp932(S(u"ぺ"))}).value,
               QByteArray("\"a\"\r\n\"") + ToCp932(S(u"ぺ")) + "\"\r\n");
 }
+
+TEST_F(ImportTest, NamesThatDifferOnlyInCaseAllGoIntoOneFile) {
+    auto records = [this](const QString& name) { return ParseRecords(m_dir.readBytes(kAlarm + name)); };
+    m_dir.writeRecords(kAlarm + QStringLiteral("everyday.txt"), {QStringLiteral("07:00@n@nx")});
+    m_dir.writeRecords(QStringLiteral("AnotherAlarm\\everyday.txt"), {QStringLiteral("08:00@n@nx")});
+    m_dir.writeRecords(QStringLiteral("AnotherAlarm\\EVERYDAY.TXT"), {QStringLiteral("09:00@n@nx")});
+    // Two new files: one file, both lists in it.
+    m_dir.writeRecords(QStringLiteral("AnotherAlarm\\week2.txt"), {QStringLiteral("10:00@n@nx")});
+    m_dir.writeRecords(QStringLiteral("AnotherAlarm\\Week2.TXT"), {QStringLiteral("06:00@n@nx")});
+
+    const ImportOutcome outcome = run();
+    EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join(u'\n').toStdString();
+    EXPECT_EQ(records(QStringLiteral("everyday.txt")),
+              (QStringList{QStringLiteral("07:00@n@nx"), QStringLiteral("08:00@n@nx"),
+                           QStringLiteral("09:00@n@nx")}));
+    const std::map<QString, QByteArray> files = alarms();
+    ASSERT_EQ(files.size(), 2u) << "one file per name, whatever its case";
+    const QString week = files.begin()->first == QStringLiteral("everyday.txt")
+                             ? std::next(files.begin())->first
+                             : files.begin()->first;
+    EXPECT_EQ(week.toLower(), QStringLiteral("week2.txt"));
+    EXPECT_EQ(records(week), (QStringList{QStringLiteral("06:00@n@nx"), QStringLiteral("10:00@n@nx")}));
+    EXPECT_EQ(outcome.merged, (QStringList{QStringLiteral("everyday.txt"), week}));
+}

@@ -78,6 +78,27 @@ TEST(Catalogues, MemberPicturesStopAtTheFirstGap) {
     EXPECT_EQ(l.catalogues.MemberPicture(4, 1), dir.path(QStringLiteral("movie\\band\\band4.jpg")));
 }
 
+TEST(Catalogues, FolderNamesHoldingPercentAndADigitFindTheirPictures) {
+    TempProgramFolder dir;
+    for (int p = 0; p < 2; ++p)
+        dir.write(QStringLiteral("movie\\a%2b\\a%2b") + QString::number(p) + QStringLiteral(".jpg"),
+                  QStringLiteral("jpg"));
+    const Loaded l = Load(dir, kKao + QStringLiteral("MemberDir=a%2b,\r\n"));
+    ASSERT_EQ(l.error, QString());
+    EXPECT_EQ(l.catalogues.MemberPictureCount(0), 1);
+    EXPECT_EQ(l.catalogues.MemberPicture(1, 0), dir.path(QStringLiteral("movie\\a%2b\\a%2b1.jpg")));
+}
+
+TEST(Catalogues, ASettingsFileThatCannotBeReadIsNamedWithTheReason) {
+    TempProgramFolder dir;
+    // A folder where the file belongs: unreadable even for an administrator.
+    dir.mkdir(QStringLiteral("tvnk.ini"));
+    Loaded l;
+    l.error = LoadCatalogues(dir.folder(), kShared, QDate(2002, 1, 5), l.catalogues, l.settings);
+    EXPECT_TRUE(l.error.contains(dir.path(QStringLiteral("tvnk.ini")))) << l.error.toStdString();
+    EXPECT_FALSE(l.error.contains(QStringLiteral("Kao"))) << l.error.toStdString();
+}
+
 TEST(Catalogues, TodaysMessageAndTheMessageBarTexts) {
     TempProgramFolder dir;
     dir.writeRecords(QStringLiteral("alarm\\today.txt"),

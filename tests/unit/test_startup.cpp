@@ -118,6 +118,23 @@ TEST_F(StartupTest, MesBoardGraphicDefaultIsWrittenOnlyWhenMissing) {
               QStringLiteral("mine.bmp"));
 }
 
+TEST_F(StartupTest, AMesBoardGraphicDefaultThatCannotBeWrittenIsANoticeNotAFailure) {
+    // A name so long that the atomic writer's temporary name beside it cannot be made: the file
+    // reads, but cannot be written, whoever runs the test.
+    const QString name = QString(250, u'n') + QStringLiteral(".ini");
+    settings(QStringLiteral("Title=kept\r\n"), name);
+    const QByteArray before = m_dir.readBytes(name);
+    StartupPaths paths = shared();
+    paths.SettingsFileName = name;
+    Settings s;
+    QStringList notices;
+    EXPECT_EQ(LoadSettings(m_dir.folder(), paths, s, &notices), QString());
+    EXPECT_EQ(s.Title, QStringLiteral("kept"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("MesBoardGraphic"))) << notices[0].toStdString();
+    EXPECT_EQ(m_dir.readBytes(name), before);
+}
+
 TEST_F(StartupTest, ANumberOutside16BitsIsAFailureNamingTheKey) {
     for (const char16_t* line : {u"RTime=40000\r\n", u"MrqColor=-32769\r\n", u"Only=1e9\r\n"}) {
         settings(S(line));

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -809,4 +811,108 @@ TEST_F(AdvancedDialogTest, DeletingAsksAndWithoutAFileSaysSo) {
     EXPECT_EQ(dialog().advancedDialog(), nullptr);
     EXPECT_TRUE(warnings().isEmpty());
     EXPECT_FALSE(m_dir.exists(kAlarm + QStringLiteral("AdMessage_20020310.txt")));
+}
+
+TEST_F(AlarmDialogTest, StoredTextsLongerThanTheBoxesLimitsAreShownWholeAndSavedBackByteForByte) {
+    // 60 bytes in the 40-byte TODAY MESSAGE, 200 in the 130-byte extended message, 60 ASCII
+    // characters in the 40-byte first-alarm message (the character limit cuts those too).
+    const QString today = QString(30, QChar(u'長'));
+    const QString extended = QString(100, QChar(u'文'));
+    const QString first = QString(60, QChar(u'a'));
+    m_dir.writeRecords(kAlarm + QStringLiteral("today.txt"),
+                       {kHeaderRecord.toString(), QStringLiteral("2002/03/10--") + today});
+    m_dir.writeRecords(kAlarm + QStringLiteral("AdMessage_20020310.txt"),
+                       {extended, QStringLiteral("sample\\wake.wav"), first});
+    m_dir.writeRecords(kAlarm + QStringLiteral("sc_20020310.txt"), {QStringLiteral(";2")});
+    const QByteArray todayBefore = m_dir.readBytes(kAlarm + QStringLiteral("today.txt"));
+    const QByteArray adBefore = m_dir.readBytes(kAlarm + QStringLiteral("AdMessage_20020310.txt"));
+
+    QtDesktop desktop(QStringLiteral("Pemika"));
+    AlarmInputDialog real(
+        DialogContext{m_dir.folder(), m_core, m_state, desktop, m_clock, m_random, m_viewer}, m_host);
+    ASSERT_TRUE(real.ShowForm(QDate(2002, 3, 10), 0, 6));
+    auto* todayBox = real.findChild<QLineEdit*>(QStringLiteral("txtAny_1"));
+    EXPECT_EQ(todayBox->text(), today);
+    real.Save();
+    EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("today.txt")), todayBefore);
+
+    // Typing adds nothing while the text is over the limit; deleting works and frees room.
+    todayBox->setFocus();
+    todayBox->end(false);
+    QTest::sendKeyEvent(QTest::Click, todayBox, Qt::Key_unknown, S(u"x"), Qt::NoModifier);
+    EXPECT_EQ(todayBox->text(), today);
+    for (int i = 0; i < 11; ++i)
+        QTest::keyClick(todayBox, Qt::Key_Backspace);
+    QTest::sendKeyEvent(QTest::Click, todayBox, Qt::Key_unknown, S(u"x"), Qt::NoModifier);
+    EXPECT_EQ(todayBox->text(), QString(19, QChar(u'長')) + QStringLiteral("x"));
+
+    real.OpenAdvanced();
+    ASSERT_NE(real.advancedDialog(), nullptr);
+    auto* message = real.advancedDialog()->findChild<QPlainTextEdit*>(QStringLiteral("txtAny_1"));
+    auto* firstBox = real.advancedDialog()->findChild<QLineEdit*>(QStringLiteral("txtAny_0"));
+    EXPECT_EQ(message->toPlainText(), extended);
+    EXPECT_EQ(firstBox->text(), first);
+    real.advancedDialog()->Save();
+    EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("AdMessage_20020310.txt")), adBefore);
+    message->moveCursor(QTextCursor::End);
+    message->insertPlainText(QStringLiteral("more"));
+    EXPECT_EQ(message->toPlainText(), extended);
+    delete real.advancedDialog();
+}
+
+TEST_F(AlarmDialogTest, AFailedLoadEmptiesTheDialogAndSaveLeavesTheUnreadableFile) {
+    m_dir.writeRecords(kAlarm + QStringLiteral("today.txt"),
+                       {kHeaderRecord.toString(), S(u"2002/03/10--前の日の予定")});
+    m_dir.writeRecords(kAlarm + QStringLiteral("sc_20020310.txt"),
+                       {QStringLiteral(";5"), QStringLiteral("07:00@n@nsample\\wake.wav")});
+    // A folder where the day file belongs cannot be read, not even by an administrator.
+    m_dir.mkdir(kAlarm + QStringLiteral("sc_20020311.txt"));
+    const QByteArray todayBefore = m_dir.readBytes(kAlarm + QStringLiteral("today.txt"));
+    open(QDate(2002, 3, 10), 0, 6 + 5);
+    ASSERT_EQ(box(1)->text(), S(u"前の日の予定"));
+    ASSERT_EQ(dialog().chosenFaceMark(), 5);
+
+    bar(2)->setValue(11);
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_TRUE(warnings()[0].contains(QStringLiteral("sc_20020311.txt"))) << warnings()[0].toStdString();
+    EXPECT_EQ(box(1)->text(), QString());
+    EXPECT_EQ(dialog().chosenFaceMark(), 0);
+    EXPECT_TRUE(lines().isEmpty());
+
+    m_desktop.calls.clear();
+    clickButton(0); // SAVE
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_TRUE(warnings()[0].contains(QStringLiteral("sc_20020311.txt"))) << warnings()[0].toStdString();
+    EXPECT_TRUE(QFileInfo(m_dir.path(kAlarm + QStringLiteral("sc_20020311.txt"))).isDir());
+    EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("today.txt")), todayBefore);
+
+    // A readable date saves again.
+    bar(2)->setValue(12);
+    m_desktop.calls.clear();
+    clickButton(0);
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+    EXPECT_TRUE(m_dir.exists(kAlarm + QStringLiteral("sc_20020312.txt")));
+}
+
+TEST_F(AdvancedDialogTest, AFailedLoadEmptiesTheTextsAndTheFirstAlarmAndSaveLeavesTheFile) {
+    m_dir.writeRecords(kAlarm + QStringLiteral("AdMessage_20020310.txt"),
+                       {S(u"前の日"), QStringLiteral("sample\\wake.wav"), S(u"起きて")});
+    m_dir.mkdir(kAlarm + QStringLiteral("AdMessage_20020311.txt"));
+    AdvancedDayDialog& day = advanced(QDate(2002, 3, 10));
+    ASSERT_EQ(message()->toPlainText(), S(u"前の日"));
+    ASSERT_EQ(alarmLabel(), QStringLiteral("wake.wav"));
+
+    m_desktop.calls.clear();
+    advancedBar(2)->setValue(11);
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_EQ(message()->toPlainText(), QString());
+    EXPECT_EQ(firstMessage()->text(), QString());
+    EXPECT_EQ(alarmLabel(), QStringLiteral("Nothing"));
+
+    m_desktop.calls.clear();
+    day.ClickSkinButton(0);
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_TRUE(warnings()[0].contains(QStringLiteral("AdMessage_20020311.txt")))
+        << warnings()[0].toStdString();
+    EXPECT_TRUE(QFileInfo(m_dir.path(kAlarm + QStringLiteral("AdMessage_20020311.txt"))).isDir());
 }

@@ -36,13 +36,21 @@ protected:
     FakeRandom m_random{{0.0, 0.5, 0.99}};
 };
 
-// Clicks a button of the board once it is up.
-void ClickWhenShown(int button) {
-    QTimer::singleShot(0, [button] {
+// Clicks a button of the board once it is up; clicks with `first` (if any) before it.
+void ClickWhenShown(int button, Qt::MouseButton first = Qt::NoButton) {
+    QTimer::singleShot(0, [button, first] {
         QPointer<MessageBoard> board = MessageBoard::lastBuilt();
         ASSERT_TRUE(board);
-        QTest::mouseClick(board->findChild<QLabel*>(QStringLiteral("picButton_%1").arg(button)),
-                          Qt::LeftButton);
+        QLabel* label = board->findChild<QLabel*>(QStringLiteral("picButton_%1").arg(button));
+        if (first != Qt::NoButton) {
+            QTest::mouseClick(label, first);
+            // Still open: only the left button answers.
+            if (!board || !board->isVisible())
+                return;
+            QTest::mouseClick(board->findChild<QLabel*>(QStringLiteral("picButton_1")), Qt::LeftButton);
+            return;
+        }
+        QTest::mouseClick(label, Qt::LeftButton);
     });
 }
 
@@ -64,6 +72,15 @@ TEST_F(MessageBoardTest, ConfirmAnswersOkWithTheOkButtonAndCancelOtherwise) {
     ASSERT_TRUE(MessageBoard::lastBuilt());
     EXPECT_EQ(MessageBoard::lastBuilt()->message(), S(u"消しちゃうよ？\r\n本当にいいの？"));
     EXPECT_EQ(MessageBoard::lastBuilt()->picturePath(), S(u"/p/sakura0.jpg")); // the only picture
+}
+
+TEST_F(MessageBoardTest, RightAndMiddleClicksOnOkDoNotConfirm) {
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        ClickWhenShown(0, button);
+        EXPECT_EQ(MessageBoard::ShowForm(context(), QString(), MessageBoard::Confirm, 1, QString()),
+                  MessageBoard::kCancel)
+            << button;
+    }
 }
 
 TEST_F(MessageBoardTest, WhileTheViewerIsShownItAnswersCancelAtOnce) {

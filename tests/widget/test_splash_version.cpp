@@ -41,6 +41,10 @@ TEST(VersionWindow, TitleVersionColourCycleAndClose) {
 
     QTest::mouseClick(window->findChild<QLabel*>(QStringLiteral("lblUrl_0")), Qt::LeftButton);
     EXPECT_TRUE(desktop.calls.last().startsWith(QStringLiteral("OpenWithShell https://")));
+    for (const Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(window->findChild<QLabel*>(QStringLiteral("picButton_0")), other);
+        EXPECT_TRUE(state.VersionShown) << other;
+    }
     QTest::mouseClick(window->findChild<QLabel*>(QStringLiteral("picButton_0")), Qt::LeftButton);
     EXPECT_FALSE(state.VersionShown);
     EXPECT_TRUE(desktop.calls.contains(QStringLiteral("AnimateWindowRect 4")));
