@@ -1,0 +1,546 @@
+#include "fuzz_bodies.h"
+
+#include "calendar/core/schedule_files.h"
+#include "calendar/core/weekday_wallpaper.h"
+#include "foundation/atomic_file.h"
+#include "foundation/cp932.h"
+#include "foundation/fake_desktop.h"
+#include "foundation/profile_file.h"
+#include "foundation/program_folder.h"
+#include "foundation/record_file.h"
+#include "foundation/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pemika::fuzz {
+namespace {
+
+[[noreturn]] void PrintAndAbort(std::string_view target, const QString& what) {
+    std::fprintf(stderr, "fuzz_%.*s: %s\n", static_cast<int>(target.size()), target.data(),
+                 what.toLocal8Bit().constData());
+    std::abort();
+}
+
+FailureHandler g_onFailure = PrintAndAbort;
+
+class Checker {
+public:
+    explicit Checker(std::string_view target) : m_target(target) {}
+
+    void operator()(bool ok, const char* what) const {
+        if (!ok)
+            fail(QString::fromUtf8(what));
+    }
+    [[noreturn]] void fail(const QString& what) const {
+        g_onFailure(m_target, what);
+        std::abort(); // a handler that returns would let the body run on past a broken promise
+    }
+
+private:
+    std::string_view m_target;
+};
+
+// The text a rewrite stores for `text`: what has no CP932 form, U+FFFD of an invalid byte
+// included, comes back as "?".
+QString AsStored(QStringView text) {
+    return FromCp932(ToCp932(text));
+}
+
+QStringList AsStored(const QStringList& texts) {
+    QStringList stored;
+    for (const QString& text : texts)
+        stored.append(AsStored(text));
+    return stored;
+}
+
+bool HasReplacement(const QStringList& texts) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [](const QString& t) { return t.contains(QChar(0xFFFD)); });
+}
+
+bool HasQuote(const QStringList& texts) {
+    return std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains(u'"'); });
+}
+
+// One folder per process for the readers that take a path; each target rewrites its own file
+// in it for every input.
+QString ScratchFolder(const Checker& check) {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/pemika-fuzz-XXXXXX"));
+    check(dir.isValid(), "no scratch folder under $TMPDIR");
+    return dir.path() + u'/';
+}
+
+QString WriteScratch(const Checker& check, const QString& name, QByteArrayView input) {
+    const QString path = ScratchFolder(check) + name;
+    QFile file(path);
+    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+              file.write(input.data(), input.size()) == input.size(),
+          "cannot write the scratch file");
+    return path;
+}
+
+QByteArray ScratchBytes(const Checker& check, const QString& path) {
+    const Result<QByteArray> bytes = ReadFileBytes(path);
+    check(bytes.ok(), "cannot read the scratch file back");
+    return bytes.value;
+}
+
+// A byte of the input that picks among choices: the fuzzer reaches the end of the input easily,
+// and a seed file keeps its content.
+unsigned char ChoiceByte(QByteArrayView input, qsizetype fromEnd) {
+    return fromEnd < input.size() ? static_cast<unsigned char>(input[input.size() - 1 - fromEnd]) : 0;
+}
+
+// The input as UTF-16 units, low byte first: any text a text box could hold, lone surrogates
+// included.
+QString Utf16Of(QByteArrayView input) {
+    QString text;
+    text.reserve(input.size() / 2);
+    for (qsizetype i = 0; i + 1 < input.size(); i += 2)
+        text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(input[i]) |
+                                                static_cast<unsigned char>(input[i + 1]) << 8)));
+    return text;
+}
+
+// Hands its bytes out in runs, as a pipe or a slow disk may: a read that asks for more gets
+// only the rest of the current run.
+class ChunkedDevice final : public QIODevice {
+public:
+    ChunkedDevice(QByteArrayView bytes, QList<qsizetype> runs) : m_bytes(bytes), m_runs(std::move(runs)) {}
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        qint64 n = std::min<qint64>(maxSize, m_bytes.size() - m_position);
+        if (!m_runs.isEmpty())
+            n = std::min<qint64>(n, m_runs[m_next++ % m_runs.size()]);
+        if (n <= 0)
+            return 0; // the end; an empty view has no data to copy from
+        std::memcpy(data, m_bytes.data() + m_position, static_cast<size_t>(n));
+        m_position += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArrayView m_bytes;
+    QList<qsizetype> m_runs;
+    qsizetype m_next = 0;
+    qsizetype m_position = 0;
+};
+
+// How the record reader is fed, taken from the end of the input: the last byte's low five bits
+// give the reader's piece size (1 to 32 bytes), its high three bits how many bytes before it give
+// the device's runs (1 to 256 bytes each, in turn). What is before them is the file.
+struct Feed {
+    QByteArrayView file;
+    qsizetype piece = 1;
+    QList<qsizetype> runs;
+};
+
+Feed FeedOf(QByteArrayView input) {
+    Feed feed;
+    if (input.isEmpty())
+        return feed;
+    const unsigned char control = ChoiceByte(input, 0);
+    feed.piece = (control & 0x1F) + 1;
+    const qsizetype runCount = std::min<qsizetype>(control >> 5, input.size() - 1);
+    for (qsizetype k = 0; k < runCount; ++k)
+        feed.runs.append(ChoiceByte(input, 1 + k) + 1);
+    feed.file = input.first(input.size() - 1 - runCount);
+    return feed;
+}
+
+// The lines of a settings file as its writer keeps them: split at LF, one CR before it dropped.
+QList<QByteArray> ProfileLines(QByteArrayView bytes) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        if (end > start && bytes[end - 1] == '\r')
+            --end;
+        lines.append(bytes.sliced(start, end - start).toByteArray());
+        start = next;
+    }
+    return lines;
+}
+
+bool IsSubsequence(const QList<QByteArray>& part, const QList<QByteArray>& whole) {
+    qsizetype i = 0;
+    for (const QByteArray& line : whole) {
+        if (i < part.size() && part[i] == line)
+            ++i;
+    }
+    return i == part.size();
+}
+
+QString TrimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// Section and key names as the file's lines roughly spell them: queries that reach real
+// entries. A rough name that matches nothing is a harmless query.
+struct ProfileNames {
+    QStringList sections{QStringLiteral("CONFIG"), QStringLiteral("Added")};
+    QStringList keys{QStringLiteral("Title"), QStringLiteral("Added")};
+};
+
+ProfileNames NamesIn(QByteArrayView input) {
+    constexpr qsizetype kMost = 10;
+    ProfileNames names;
+    for (const QByteArray& line : ProfileLines(input)) {
+        const QString text = TrimBlanks(FromCp932(line));
+        if (text.startsWith(u'[')) {
+            const qsizetype close = text.indexOf(u']');
+            const QString name = TrimBlanks(text.sliced(1, (close < 0 ? text.size() : close) - 1));
+            if (names.sections.size() < kMost && !names.sections.contains(name))
+                names.sections.append(name);
+        } else if (const qsizetype equals = text.indexOf(u'='); equals >= 0) {
+            const QString name = TrimBlanks(text.first(equals));
+            if (names.keys.size() < kMost && !names.keys.contains(name))
+                names.keys.append(name);
+        }
+    }
+    return names;
+}
+
+// A name the settings writer can store so that it reads back as itself.
+bool WritableName(const QString& name, bool section) {
+    if (name.contains(u'\r') || name.contains(u'\n') || TrimBlanks(name) != name || AsStored(name) != name)
+        return false;
+    return section ? !name.contains(u']')
+                   : !name.contains(u'=') && !name.startsWith(u'[') && !name.startsWith(u';');
+}
+
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void SetFailureHandler(FailureHandler handler) {
+    g_onFailure = handler ? handler : PrintAndAbort;
+}
+
+void RecordReader(QByteArrayView input) {
+    const Checker check("record_file");
+    const Feed feed = FeedOf(input);
+
+    const QStringList whole = ParseRecords(feed.file);
+    const QList<QByteArray> raw = SplitRecords(feed.file);
+    check(raw.size() == whole.size(), "SplitRecords and ParseRecords count different records");
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        check(FromCp932(raw[i]) == whole[i], "SplitRecords and ParseRecords split differently");
+
+    ChunkedDevice device(feed.file, feed.runs);
+    check(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered), "cannot open the device");
+    const Result<QStringList> pieces = ReadRecords(device, QStringLiteral("fuzz"), feed.piece);
+    check(pieces.ok(), "ReadRecords failed on a device that never fails");
+    check(pieces.value == whole, "records read in pieces differ from the records of the whole");
+
+    // Written back, the records read as they were; a double quote cannot be stored.
+    const bool quoted = HasQuote(whole);
+    const Result<QByteArray> bytes = FormatRecordBytes(raw);
+    check(bytes.ok() != quoted, "FormatRecordBytes refused records without a double quote, or took one");
+    if (bytes.ok())
+        check(SplitRecords(bytes.value) == raw, "records written as bytes read back differently");
+    const Result<QByteArray> text = FormatRecords(whole);
+    check(text.ok() != quoted, "FormatRecords refused records without a double quote, or took one");
+    if (text.ok())
+        check(ParseRecords(text.value) == AsStored(whole), "records written as text read back differently");
+}
+
+void ProfileReadWrite(QByteArrayView input) {
+    const Checker check("profile_file");
+    const QString path = WriteScratch(check, QStringLiteral("settings.ini"), input);
+    const ProfileSnapshot before = ProfileSnapshot::Read(path);
+    const ProfileNames names = NamesIn(input);
+
+    QStringList sections;
+    std::copy_if(names.sections.begin(), names.sections.end(), std::back_inserter(sections),
+                 [](const QString& name) { return WritableName(name, true); });
+    QStringList keys;
+    std::copy_if(names.keys.begin(), names.keys.end(), std::back_inserter(keys),
+                 [](const QString& name) { return WritableName(name, false); });
+    static const std::array<QString, 6> kValues = {QString(),
+                                                   QStringLiteral("1"),
+                                                   QStringLiteral("a b"),
+                                                   QString::fromUtf16(u"わたしの予定"),
+                                                   QStringLiteral("(^_^),(;_;),"),
+                                                   QStringLiteral("C:\\pemika\\sunday.bmp")};
+    const unsigned char pickSection = ChoiceByte(input, 0);
+    const unsigned char pickKey = ChoiceByte(input, 1);
+    const QString& section = sections[pickSection % sections.size()];
+    const QString& key = keys[pickKey % keys.size()];
+    const QString& value = kValues[(pickSection ^ pickKey) % kValues.size()];
+
+    check(WriteIni(section, key, value, path).isEmpty(), "WriteIni failed on a writable name and value");
+    const QByteArray written = ScratchBytes(check, path);
+    const ProfileSnapshot after = ProfileSnapshot::Read(path);
+    check(after.value(section, key) == value, "the value written does not read back");
+    for (const QString& s : names.sections) {
+        for (const QString& k : names.keys) {
+            if (!(SameName(s, section) && SameName(k, key)))
+                check(after.value(s, k) == before.value(s, k), "writing one key changed another");
+        }
+    }
+
+    // Every other line keeps its bytes: one line is rewritten, or the key (with its section and
+    // a blank line before it) is added.
+    const QList<QByteArray> linesBefore = ProfileLines(input);
+    const QList<QByteArray> linesAfter = ProfileLines(written);
+    qsizetype changed = 0;
+    if (linesAfter.size() == linesBefore.size()) {
+        for (qsizetype i = 0; i < linesBefore.size(); ++i)
+            changed += linesBefore[i] != linesAfter[i] ? 1 : 0;
+    }
+    const qsizetype added = linesAfter.size() - linesBefore.size();
+    check((added == 0 && changed <= 1) ||
+              (added >= 1 && added <= 3 && IsSubsequence(linesBefore, linesAfter)),
+          "WriteIni changed lines other than the key's");
+    check(written.isEmpty() || written.endsWith("\r\n"), "WriteIni left a line without CR LF");
+}
+
+void Cp932Codec(QByteArrayView input) {
+    const Checker check("cp932");
+    const QString text = FromCp932(input);
+    check(text.size() <= input.size(), "FromCp932 made more characters than bytes");
+    const QByteArray stored = ToCp932(text);
+    const QString again = FromCp932(stored);
+    QString expected = text;
+    expected.replace(QChar(0xFFFD), u'?');
+    check(again == expected, "decode, encode, decode differs from the first decode");
+    check(ToCp932(again) == stored, "encoding the codec's own text again changed its bytes");
+
+    // A byte below 0x40 is never the second byte of a character: it reads as itself, and the
+    // text read in pieces cut before such bytes is the text read whole. So nothing after a bad
+    // byte is lost.
+    QString pieces;
+    for (qsizetype start = 0, i = 1; i <= input.size(); ++i) {
+        if (i < input.size() && static_cast<unsigned char>(input[i]) >= 0x40)
+            continue;
+        const QString piece = FromCp932(input.sliced(start, i - start));
+        const auto first = static_cast<unsigned char>(input[start]);
+        check(first >= 0x40 || piece.startsWith(QChar(char16_t{first})),
+              "a byte below 0x40 did not read as itself");
+        pieces += piece;
+        start = i;
+    }
+    check(pieces == text, "the text read in pieces differs from the text read whole");
+
+    // The codec's output is whole characters, and the byte routines cut it only between them.
+    QList<qsizetype> boundaries{0};
+    for (qsizetype i = 0; i < again.size(); ++i)
+        boundaries.append(boundaries.back() + ToCp932(again.sliced(i, 1)).size());
+    check(boundaries.back() == stored.size(), "the characters encoded one by one differ from the whole");
+    check(ByteLength(again) == stored.size(), "ByteLength differs from the encoded size");
+    QList<qsizetype> cuts;
+    for (qsizetype k = 0; k <= std::min<qsizetype>(stored.size() + 1, 40); ++k)
+        cuts.append(k);
+    for (qsizetype k = 1; k < 16; ++k)
+        cuts.append(stored.size() * k / 16);
+    for (const qsizetype cut : cuts) {
+        const auto after = std::upper_bound(boundaries.begin(), boundaries.end(), cut);
+        const qsizetype chars = after - boundaries.begin() - 1;
+        check(Cp932CharBoundaryBefore(stored, cut) == boundaries[chars], "a cut inside a character");
+        check(LeftBytes(again, cut) == again.first(chars), "LeftBytes kept other characters");
+    }
+
+    // The same bytes as UTF-16, as a text box might hand over: one stored character (a
+    // character's form or "?") for every character, and the stored form is settled at once.
+    const QString typed = Utf16Of(input);
+    const QByteArray typedStored = ToCp932(typed);
+    const QString typedAgain = FromCp932(typedStored);
+    check(!typedAgain.contains(QChar(0xFFFD)), "ToCp932 wrote bytes that do not read as CP932");
+    check(ToCp932(typedAgain) == typedStored, "encoding the stored text again changed its bytes");
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < typed.size(); ++i, ++characters) {
+        if (typed[i].isHighSurrogate() && i + 1 < typed.size() && typed[i + 1].isLowSurrogate())
+            ++i;
+        else if (typed[i].unicode() < 0x80)
+            check(characters < typedAgain.size() && typedAgain[characters] == typed[i], "ASCII not kept");
+    }
+    check(typedAgain.size() == characters, "ToCp932 did not store one character for each");
+}
+
+void AlarmRecordParser(QByteArrayView input) {
+    const Checker check("alarm_record");
+    auto parse = [&](const QString& record, bool fromFile) {
+        const std::optional<pemika::AlarmRecord> alarm = ParseAlarmRecord(record);
+        const bool wellFormed =
+            record.size() >= 5 && IsAlarmTime(record.first(5)) && record.count(QStringLiteral("@n")) >= 2;
+        check(alarm.has_value() == wellFormed,
+              "a record with a time and two separators is refused, or the reverse");
+        if (!alarm)
+            return;
+        const qsizetype first = record.indexOf(QStringLiteral("@n"));
+        check(alarm->time == LeftBytes(record, 5), "the time is not the first five bytes");
+        check(!alarm->message.contains(QStringLiteral("@n")), "the message holds a separator");
+        check(record.sliced(first) ==
+                  QStringLiteral("@n") + alarm->message + QStringLiteral("@n") + alarm->file,
+              "message and file are not what follows the first separator");
+        check(ParseAlarmRecord(alarm->text()) == alarm,
+              "the record written for an alarm reads back differently");
+        // The format splits the stored bytes; the parser splits the text.
+        if (fromFile)
+            check(FindBytes(record, QStringLiteral("@n")) == ByteLength(record.first(first)) + 1,
+                  "the byte search finds another first separator than the text search");
+    };
+    parse(FromCp932(input), true);
+    parse(Utf16Of(input), false);
+}
+
+void TodayMessageLoader(QByteArrayView input) {
+    const Checker check("today_message");
+    const QString path = WriteScratch(check, TodayFileName(), input);
+    const Result<QStringList> records = ReadRecordFile(path);
+    check(records.ok(), "ReadRecordFile failed on a readable file");
+
+    QList<QDate> dates{QDate(2002, 1, 5)};
+    for (const QString& record : records.value) {
+        const QDate date = QDate::fromString(TrimSpaces(LeftBytes(record, 10)), QStringLiteral("yyyy/MM/dd"));
+        if (date.isValid() && !dates.contains(date) && dates.size() < 4)
+            dates.append(date);
+    }
+    for (const QDate date : dates) {
+        check(ReadTodayMessage(path, date).ok() && ReadTodayMessage(path, date, true).ok(),
+              "ReadTodayMessage failed on a readable file");
+    }
+
+    // A message saved for a date reads back, first or last match alike; the other dates'
+    // records stay. A record with a double quote cannot be written again: the save fails whole.
+    static const std::array<QString, 4> kMessages = {QStringLiteral("x"), QString::fromUtf16(u"今日は休み"),
+                                                     QStringLiteral("a--b c"), QStringLiteral("(^_^)")};
+    const unsigned char pick = ChoiceByte(input, 0);
+    const QDate date = dates[pick % dates.size()];
+    const QString& message = kMessages[pick % kMessages.size()];
+    const QString dateText = DateText(date);
+    QStringList others;
+    for (const QString& record : records.value) {
+        if (!IsCommentRecord(record) && LeftBytes(record, 10) != dateText)
+            others.append(record);
+    }
+    const QString error = WriteTodayMessage(path, date, message);
+    if (HasQuote(others)) {
+        check(!error.isEmpty(), "a record with a double quote was written");
+        check(ScratchBytes(check, path) == input, "a failed save changed the file");
+        return;
+    }
+    check(error.isEmpty(), "WriteTodayMessage failed");
+    check(ReadTodayMessage(path, date).value == message &&
+              ReadTodayMessage(path, date, true).value == message,
+          "the saved message does not read back");
+    QStringList after = ReadRecordFile(path).value;
+    check(!after.isEmpty() && after.takeFirst() == kHeaderRecord, "the header is not the first record");
+    if (!HasReplacement(others))
+        check(std::is_sorted(after.begin(), after.end()), "the records are not in text order");
+    check(after.removeAll(dateText + QStringLiteral("--") + message) == 1,
+          "not one record for the saved date");
+    QStringList expected = AsStored(others);
+    std::sort(expected.begin(), expected.end());
+    std::sort(after.begin(), after.end());
+    check(after == expected, "the other dates' records changed");
+
+    check(WriteTodayMessage(path, date, QStringLiteral("  ")).isEmpty(), "WriteTodayMessage failed");
+    check(ReadTodayMessage(path, date).value.isEmpty(), "a blank message left the date's record");
+}
+
+void AdMessageLoader(QByteArrayView input) {
+    const Checker check("ad_message");
+    const QString path = WriteScratch(check, AdMessageFileName(QDate(2002, 1, 5)), input);
+    const Result<pemika::AdMessage> loaded = LoadAdMessage(path);
+    check(loaded.ok(), "LoadAdMessage failed on a readable file");
+
+    // What the advanced day dialog saves unchanged reads back as it was loaded.
+    const pemika::AdMessage& content = loaded.value;
+    const QString firstAlarm = IsBlank(content.firstAlarm) ? kNoFirstAlarm.toString() : content.firstAlarm;
+    const QString error = WriteAdMessage(path, content);
+    if (HasQuote({content.message, firstAlarm, content.firstAlarmMessage})) {
+        check(!error.isEmpty(), "a record with a double quote was written");
+        check(ScratchBytes(check, path) == input, "a failed save changed the file");
+        return;
+    }
+    check(error.isEmpty(), "WriteAdMessage failed");
+    const Result<pemika::AdMessage> reread = LoadAdMessage(path);
+    check(reread.ok() && reread.value == pemika::AdMessage{AsStored(content.message), AsStored(firstAlarm),
+                                                           AsStored(content.firstAlarmMessage)},
+          "the saved extended message reads back differently");
+}
+
+void WeekWallpaperReader(QByteArrayView input) {
+    const Checker check("week_wallpaper");
+    const QString path = WriteScratch(check, WeekWallpaperFileName(), input);
+    const Result<WeekWallpapers> read = ReadWeekWallpapers(path);
+    check(read.ok(), "ReadWeekWallpapers failed on a readable file");
+
+    // Each day of a week sets that weekday's picture or nothing.
+    const ProgramFolder folder(ScratchFolder(check));
+    for (int day = 0; day < 7; ++day) {
+        FakeDesktop desktop;
+        const QDate date = QDate(2002, 1, 6).addDays(day); // a Sunday
+        check(ApplyWeekdayWallpaper(folder, date, desktop).isEmpty(), "ApplyWeekdayWallpaper failed");
+        const QString& picture = read.value[day];
+        check(desktop.calls.isEmpty() ||
+                  (!IsBlank(picture) &&
+                   desktop.calls == QStringList{QStringLiteral("SetWallpaper ") + picture}),
+              "the wallpaper set is not the weekday's picture");
+    }
+
+    // What the scheduler saves unchanged reads back trimmed.
+    QStringList trimmed;
+    for (const QString& picture : read.value)
+        trimmed.append(TrimSpaces(picture));
+    const QString error = WriteWeekWallpapers(path, read.value);
+    if (HasQuote(trimmed)) {
+        check(!error.isEmpty(), "a record with a double quote was written");
+        check(ScratchBytes(check, path) == input, "a failed save changed the file");
+        return;
+    }
+    check(error.isEmpty(), "WriteWeekWallpapers failed");
+    const Result<WeekWallpapers> reread = ReadWeekWallpapers(path);
+    check(reread.ok() && QStringList(reread.value.begin(), reread.value.end()) == AsStored(trimmed),
+          "the saved wallpapers read back differently");
+}
+
+std::span<const Target> Targets() {
+    static constexpr Target kTargets[] = {
+        {"record_file", RecordReader},
+        {"profile_file", ProfileReadWrite},
+        {"cp932", Cp932Codec},
+        {"alarm_record", AlarmRecordParser},
+        {"today_message", TodayMessageLoader},
+        {"ad_message", AdMessageLoader},
+        {"week_wallpaper", WeekWallpaperReader},
+    };
+    return kTargets;
+}
+
+Body BodyNamed(std::string_view name) {
+    for (const Target& target : Targets()) {
+        if (target.name == name)
+            return target.body;
+    }
+    return nullptr;
+}
+
+} // namespace pemika::fuzz
