@@ -55,25 +55,99 @@ struct Candidate {
     int minute = 0;
 };
 
+constexpr qint64 kSecondMs = 1000;
+constexpr qint64 kMinuteMs = 60 * kSecondMs;
+constexpr qint64 kDayMs = WallMinute::kMinutesPerDay * kMinuteMs;
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+
+// `at` read as if the clock showed UTC.
+qint64 WallMs(const WallMinute& at) {
+    return (at.date.toJulianDay() - kUnixEpochJulianDay) * kDayMs + at.minute * kMinuteMs;
+}
+
+QDateTime MomentIn(const QDateTime& zoneOf, qint64 msecsSinceEpoch) {
+    QDateTime moment = zoneOf;
+    moment.setMSecsSinceEpoch(msecsSinceEpoch);
+    return moment;
+}
+
+int OffsetAt(const QDateTime& zoneOf, qint64 msecsSinceEpoch) {
+    return MomentIn(zoneOf, msecsSinceEpoch).offsetFromUtc();
+}
+
 } // namespace
+
+WallMinute WallMinute::FromIndex(qint64 index) {
+    const qint64 day = index / kMinutesPerDay; // Julian days are positive for any date a clock shows
+    return WallMinute{QDate::fromJulianDay(day), static_cast<int>(index - day * kMinutesPerDay)};
+}
+
+QDateTime FirstMomentOf(const WallMinute& at, const QDateTime& zoneOf) {
+    const qint64 wall = WallMs(at);
+    // No zone is 15 hours off UTC: the offsets 15 hours either side of the wall time are the ones
+    // in force before and after a change of offset that could touch this minute.
+    constexpr qint64 kReach = 15 * 60 * kMinuteMs;
+    const int before = OffsetAt(zoneOf, wall - kReach);
+    const int after = OffsetAt(zoneOf, wall + kReach);
+    std::optional<qint64> first;
+    for (const int offset : {before, after}) {
+        const qint64 moment = wall - offset * kSecondMs;
+        if (OffsetAt(zoneOf, moment) == offset && (!first || moment < *first))
+            first = moment;
+    }
+    if (first)
+        return MomentIn(zoneOf, *first);
+    if (before >= after) // no jump forward near it: a zone this code does not understand
+        return MomentIn(zoneOf, wall - before * kSecondMs);
+    // The clock jumps over `at`. Read with the new offset it would lie before the jump, with the
+    // old one after it; the jump is the first moment in between that has the new offset.
+    qint64 low = wall - after * kSecondMs;
+    qint64 high = wall - before * kSecondMs;
+    while (high - low > kSecondMs) {
+        const qint64 middle = low + (high - low) / (2 * kSecondMs) * kSecondMs;
+        (OffsetAt(zoneOf, middle) == before ? low : high) = middle;
+    }
+    return MomentIn(zoneOf, high);
+}
+
+WallMinute ReachedMinute(const QDateTime& now) {
+    const WallMinute shown{now.date(), now.time().hour() * 60 + now.time().minute()};
+    if (FirstMomentOf(shown.next(), now) > now)
+        return shown;
+    // The second pass of an hour shown twice. First moments grow with the minute, and no clock
+    // falls back a whole day: search the day after `shown`.
+    qint64 reached = shown.next().index();
+    qint64 notYet = shown.index() + WallMinute::kMinutesPerDay + 1;
+    while (notYet - reached > 1) {
+        const qint64 middle = reached + (notYet - reached) / 2;
+        (FirstMomentOf(WallMinute::FromIndex(middle), now) <= now ? reached : notYet) = middle;
+    }
+    return WallMinute::FromIndex(reached);
+}
 
 NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder, const QDateTime& now,
                               const QString& title) {
+    return FindNextAlarm(folder, alarmFolder, ReachedMinute(now), title);
+}
+
+NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
+                              const WallMinute& after, const QString& title) {
     NextAlarmSearch search;
-    const QDate today = now.date();
+    const QDate today = after.date;
     const QDate tomorrow = today.addDays(1);
-    const int nowMinute = now.time().hour() * 60 + now.time().minute();
+    const int afterMinute = after.minute;
 
     const ScheduleFile everyday = ScheduleFile::Read(folder, alarmFolder, EverydayFileName(), search);
 
-    // Today: the every-day file's first alarm after now (a blank record ends the file), then the
-    // day file and the weekday file, each replacing the candidate only when strictly earlier.
+    // Today, the day of `after`: the every-day file's first alarm after its minute (a blank record
+    // ends the file), then the day file and the weekday file, each replacing the candidate only
+    // when strictly earlier.
     std::optional<Candidate> candidate;
     everyday.forEachAlarm(search, [&](const std::optional<AlarmRecord>& alarm) {
         if (!alarm)
             return false;
         const int minute = MinuteOfDay(alarm->time);
-        if (minute <= nowMinute)
+        if (minute <= afterMinute)
             return true;
         candidate = Candidate{*alarm, minute};
         return false;
@@ -83,7 +157,7 @@ NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmF
             if (!alarm)
                 return true;
             const int minute = MinuteOfDay(alarm->time);
-            if (minute <= nowMinute || (candidate && minute >= candidate->minute))
+            if (minute <= afterMinute || (candidate && minute >= candidate->minute))
                 return true;
             candidate = Candidate{*alarm, minute};
             return false;
@@ -124,9 +198,9 @@ NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmF
     return search;
 }
 
-NextAlarmSearch UpdateNextAlarm(const ProgramFolder& folder, const QString& alarmFolder, const QDateTime& now,
-                                Settings& settings) {
-    NextAlarmSearch search = FindNextAlarm(folder, alarmFolder, now, settings.Title);
+NextAlarmSearch UpdateNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
+                                const WallMinute& after, Settings& settings) {
+    NextAlarmSearch search = FindNextAlarm(folder, alarmFolder, after, settings.Title);
     settings.NextAlarmTime = search.alarm.time;
     settings.NextAlarmMessage = search.alarm.message;
     settings.NextAlarmFile = search.alarm.file;
@@ -134,13 +208,20 @@ NextAlarmSearch UpdateNextAlarm(const ProgramFolder& folder, const QString& alar
     return search;
 }
 
-QDateTime NextAlarmAt(const Settings& settings, const QDateTime& now) {
+NextAlarmSearch UpdateNextAlarm(const ProgramFolder& folder, const QString& alarmFolder, const QDateTime& now,
+                                Settings& settings) {
+    return UpdateNextAlarm(folder, alarmFolder, ReachedMinute(now), settings);
+}
+
+WallMinute NextAlarmMinute(const Settings& settings) {
     if (!settings.NextAlarmDate.isValid() || !IsAlarmTime(settings.NextAlarmTime))
         return {};
-    QDateTime due = now; // same time zone as the clock
-    due.setDate(settings.NextAlarmDate);
-    due.setTime(QTime(settings.NextAlarmTime.left(2).toInt(), settings.NextAlarmTime.mid(3, 2).toInt()));
-    return due;
+    return WallMinute{settings.NextAlarmDate, MinuteOfDay(settings.NextAlarmTime)};
+}
+
+QDateTime NextAlarmAt(const Settings& settings, const QDateTime& now) {
+    const WallMinute due = NextAlarmMinute(settings);
+    return due.isValid() ? FirstMomentOf(due, now) : QDateTime();
 }
 
 bool IsNextAlarmDue(const Settings& settings, const QDateTime& now) {

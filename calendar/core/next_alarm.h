@@ -6,7 +6,37 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <limits>
+
 namespace pemika {
+
+// A minute as the wall clock shows it, the unit alarms are set in. The clock is no measure of
+// time: where summer time begins it skips minutes, where it ends it shows an hour twice.
+struct WallMinute {
+    QDate date;     // null: none
+    int minute = 0; // of the day, 0..1439
+
+    bool isValid() const { return date.isValid(); }
+    // Consecutive minutes have consecutive indices; none comes before every minute.
+    qint64 index() const {
+        return isValid() ? date.toJulianDay() * kMinutesPerDay + minute : std::numeric_limits<qint64>::min();
+    }
+    static WallMinute FromIndex(qint64 index);
+    WallMinute previous() const { return FromIndex(index() - 1); }
+    WallMinute next() const { return FromIndex(index() + 1); }
+    friend bool operator==(const WallMinute& a, const WallMinute& b) { return a.index() == b.index(); }
+    friend auto operator<=>(const WallMinute& a, const WallMinute& b) { return a.index() <=> b.index(); }
+
+    static constexpr int kMinutesPerDay = 24 * 60;
+};
+
+// The first moment the clock of `zoneOf`'s time zone shows `at`: in the hour it shows twice, the
+// first pass; where it skips `at`, the moment it jumps (03:00 for 02:30 when 02:00 becomes 03:00).
+QDateTime FirstMomentOf(const WallMinute& at, const QDateTime& zoneOf);
+
+// The latest minute the clock has shown by `now`. That is now's own minute, except while the clock
+// shows an hour for the second time: there the first pass has already shown the whole hour.
+WallMinute ReachedMinute(const QDateTime& now);
 
 // The single next-alarm slot.
 struct NextAlarm {
@@ -25,18 +55,27 @@ struct NextAlarmSearch {
     QString error;
 };
 
-// The earliest alarm after `now`'s minute today, from "everyday.txt", today's day file and
-// today's weekday file; failing that, the first alarm of tomorrow. At equal times the
+// The earliest alarm after the minute `after` on its day, from "everyday.txt", that day's day
+// file and its weekday file; failing that, the first alarm of the next day. At equal times the
 // every-day alarm wins over the day file's, and the day file's over the weekday file's.
 // `title` is the message of an empty slot. Opens at most five files.
+NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
+                              const WallMinute& after, const QString& title);
+// The earliest alarm the clock has not shown yet at `now` (after `ReachedMinute(now)`).
 NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder, const QDateTime& now,
                               const QString& title);
 
-// Fills the slot of `settings` (NextAlarmTime, NextAlarmMessage, NextAlarmFile, NextAlarmDate).
+// Fill the slot of `settings` (NextAlarmTime, NextAlarmMessage, NextAlarmFile, NextAlarmDate).
+NextAlarmSearch UpdateNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
+                                const WallMinute& after, Settings& settings);
 NextAlarmSearch UpdateNextAlarm(const ProgramFolder& folder, const QString& alarmFolder, const QDateTime& now,
                                 Settings& settings);
 
-// The moment the slot is due, in `now`'s time zone; invalid when there is no alarm.
+// The slot's date and minute; invalid when there is no alarm.
+WallMinute NextAlarmMinute(const Settings& settings);
+
+// The moment the slot is due, in `now`'s time zone (`FirstMomentOf`); invalid when there is no
+// alarm.
 QDateTime NextAlarmAt(const Settings& settings, const QDateTime& now);
 
 // Due once the clock has reached the slot's date and minute, however late: a minute missed

@@ -14,6 +14,8 @@ namespace pemika {
 namespace {
 
 const QString kViewerTitle = QStringLiteral("Viewer");
+// The tick comes every 3 s; a longer silence means the computer slept or the clock was set on.
+constexpr qint64 kAsleepMs = 60 * 1000;
 
 // Set back by the seconds rather than set to hh:mm: in the hour the clock shows twice a set time
 // may land in the other pass of it.
@@ -35,6 +37,10 @@ QString AlarmEngine::movieFile(const QString& stored) const {
 }
 
 void AlarmEngine::Tick() {
+    const QDateTime tick = m_clock.now();
+    if (m_lastTick.isValid() && m_lastTick.msecsTo(tick) > kAsleepMs)
+        m_sleptThrough = std::max(m_sleptThrough, ReachedMinute(tick).previous());
+    m_lastTick = tick;
     CheckAlarm();
     const QDateTime now = m_clock.now();
     if (now.date() != m_lastSeenDate)
@@ -48,6 +54,7 @@ void AlarmEngine::CheckAlarm() {
     // for, or the computer slept through, still rings, once, as soon as nothing plays.
     if (m_state.PlaybackState == 0 && IsNextAlarmDue(s, now)) {
         m_state.PlaybackState = 1;
+        m_rang = NextAlarmMinute(s);
         m_viewer.PlayMedia(kViewerTitle, movieFile(s.NextAlarmFile), MediaKindOf(s.NextAlarmFile));
     }
     checkDelivery(now);
@@ -149,7 +156,8 @@ void AlarmEngine::Complete() {
             m_host.restoreWindow();
         }
         const QString message = m_core.settings.NextAlarmMessage;
-        UpdateNextAlarm(m_folder, m_core.paths.AlarmFolder, m_clock.now(), m_core.settings);
+        const WallMinute rang = m_rang.isValid() ? m_rang : ReachedMinute(m_clock.now());
+        UpdateNextAlarm(m_folder, m_core.paths.AlarmFolder, std::max(rang, m_sleptThrough), m_core.settings);
         m_host.mrqStart(message);
         break;
     }
@@ -184,9 +192,13 @@ void AlarmEngine::changeDate(const QDateTime& now) {
     m_host.dateChanged(today);
     // Every new day gets its wallpaper, the first of a month included.
     ApplyWeekdayWallpaper(m_folder, today, m_desktop);
-    // With nothing playing the slot is looked for again, so an alarm days ahead is found on its day.
-    if (m_state.PlaybackState == 0)
-        UpdateNextAlarm(m_folder, m_core.paths.AlarmFolder, now, s);
+    // With nothing playing the slot is looked for again, so an alarm days ahead is found on its day:
+    // from the new day's first minute on, unless that was slept through or has rung already.
+    if (m_state.PlaybackState == 0) {
+        const WallMinute yesterdaysLast{today.addDays(-1), WallMinute::kMinutesPerDay - 1};
+        UpdateNextAlarm(m_folder, m_core.paths.AlarmFolder,
+                        std::max({yesterdaysLast, m_rang, m_sleptThrough}), s);
+    }
 
     const QString todayFile = m_folder.path(m_core.paths.AlarmFolder + TodayFileName());
     if (!QFileInfo::exists(todayFile)) {

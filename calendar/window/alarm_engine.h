@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/core/next_alarm.h"
 #include "calendar/core/startup.h"
 #include "calendar/media/viewer_port.h"
 #include "calendar/window/run_state.h"
@@ -61,6 +62,13 @@ private:
     ViewerPort& m_viewer;
     EngineHost m_host;
     QDate m_lastSeenDate;
+    // The slot's minute when it rang. The next alarm is looked for after it, not after the minute
+    // the playback ends in: an alarm whose minute came while it played rings when it is over.
+    WallMinute m_rang;
+    // The last minute the computer slept through: of the alarms it missed, only the pending one
+    // rings when it wakes, not each in turn.
+    WallMinute m_sleptThrough;
+    QDateTime m_lastTick;
     // The delivery carries its moment like the alarm slot: a minute missed while busy is noticed.
     QDateTime m_deliveryAt;
 };

@@ -5,13 +5,18 @@
 
 #include "fake_viewer.h"
 #include "temp_program_folder.h"
+#include "time_zone_scope.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
 using namespace pemika;
 using pemika::testing::FakeViewer;
+using pemika::testing::LocalAt;
 using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
+using pemika::testing::TimeZoneScope;
 
 namespace {
 
@@ -65,6 +70,27 @@ protected:
     }
     QString movie(const char* file) const {
         return m_dir.path(QStringLiteral("movie\\") + QString::fromLatin1(file));
+    }
+    // Runs the clock second by second up to `end`, ticking every third second; a clip ends after
+    // its length in `clips` (5 s when not named there). Returns the start of each playback begun
+    // meanwhile.
+    QList<QDateTime> runUntil(const QDateTime& end, const std::map<QString, int>& clips = {}) {
+        QList<QDateTime> starts;
+        QDateTime clipEnds;
+        for (QDateTime at = m_clock.now(); at <= end; at = at.addSecs(1)) {
+            m_clock.set(at);
+            if (m_viewer.playing && at >= clipEnds)
+                m_viewer.finish();
+            const qsizetype before = m_viewer.plays.size();
+            if (at.toSecsSinceEpoch() % 3 == 0)
+                engine().Tick();
+            if (m_viewer.plays.size() > before) {
+                starts.append(at);
+                const auto clip = clips.find(m_viewer.plays.last().section(u'|', 0, 0));
+                clipEnds = at.addSecs(clip == clips.end() ? 5 : clip->second);
+            }
+        }
+        return starts;
     }
 
     TempProgramFolder m_dir;
@@ -160,6 +186,40 @@ TEST_F(AlarmEngineTest, AnAlarmMissedWhileBusyOrAsleepRingsOnceLate) {
     update();
     tickAt(At(9, 15, 0, kToday.addDays(1)));
     EXPECT_EQ(m_viewer.plays.size(), 1);
+}
+
+TEST_F(AlarmEngineTest, AlarmsWhoseMinuteComesDuringAClipRingWhenItEnds) {
+    // The 07:30 clip runs 100 s; 07:31 comes meanwhile and the other 07:30 never rings (same minute).
+    everyday({S(u"07:30@n起きて@nsakura\\wake.wav"), S(u"07:31@n顔@nsakura\\face.wav"),
+              S(u"07:35@n朝@nsakura\\eat.wav")});
+    m_dir.writeRecords(kAlarmFolder + WeekFileName(6),
+                       {kHeaderRecord.toString(), S(u"07:30@n同じ@nmomo\\same.wav")});
+    m_clock.set(At(7, 0));
+    update();
+    const QList<QDateTime> starts =
+        runUntil(At(7, 40), {{movie("sakura\\wake.wav"), 100}, {movie("sakura\\face.wav"), 300}});
+    EXPECT_EQ(m_viewer.plays, (QStringList{movie("sakura\\wake.wav") + QStringLiteral("|2"),
+                                           movie("sakura\\face.wav") + QStringLiteral("|2"),
+                                           movie("sakura\\eat.wav") + QStringLiteral("|2")}));
+    ASSERT_EQ(starts.size(), 3);
+    EXPECT_EQ(starts[1], At(7, 31, 42)); // the first tick after 07:31:40
+    EXPECT_EQ(starts[2], At(7, 36, 42)); // 07:35 waits for the 5-minute clip
+}
+
+TEST_F(AlarmEngineTest, OfTheAlarmsMissedAsleepOnlyThePendingOneRings) {
+    everyday({S(u"07:30@n起きて@nsakura\\wake.wav"), S(u"08:00@n朝@nsakura\\eat.wav"),
+              S(u"09:00@n出発@nsakura\\go.wav"), S(u"09:31@n会議@nsakura\\meet.wav")});
+    m_clock.set(At(7, 0));
+    update();
+    runUntil(At(7, 10));
+    // Asleep until 09:30: the ticks stop, then go on.
+    m_clock.set(At(9, 30));
+    const QList<QDateTime> starts = runUntil(At(9, 40));
+    EXPECT_EQ(m_viewer.plays, (QStringList{movie("sakura\\wake.wav") + QStringLiteral("|2"),
+                                           movie("sakura\\meet.wav") + QStringLiteral("|2")}));
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[0], At(9, 30, 0));
+    EXPECT_EQ(starts[1], At(9, 31, 0));
 }
 
 TEST_F(AlarmEngineTest, AMissingFileStillCompletesAndShowsTheMessage) {
@@ -387,4 +447,131 @@ TEST_F(AlarmEngineTest, ChangeOfDate) {
     // Recomputed at the change of date: the alarm two days ahead is now the pending one.
     EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("09:00"));
     EXPECT_EQ(m_core.settings.NextAlarmDate, QDate(2002, 2, 2));
+}
+
+namespace {
+
+// Summer time in 2024: Berlin skips 02:00-03:00 on 31 March and shows it twice on 27 October;
+// New York skips 02:00-03:00 on 10 March and shows 01:00-02:00 twice on 3 November.
+struct ZoneDay {
+    const char* zone;
+    QDate day;
+};
+const ZoneDay kBerlinSpring{"Europe/Berlin", QDate(2024, 3, 31)};
+const ZoneDay kBerlinAutumn{"Europe/Berlin", QDate(2024, 10, 27)};
+const ZoneDay kNewYorkSpring{"America/New_York", QDate(2024, 3, 10)};
+const ZoneDay kNewYorkAutumn{"America/New_York", QDate(2024, 11, 3)};
+
+} // namespace
+
+TEST_F(AlarmEngineTest, AlarmsWhereTheClockSkipsOrShowsAnHourTwiceRingOnce) {
+    struct Alarm {
+        const char* time;
+        int clip; // seconds
+    };
+    struct Ring {
+        const char* time;
+        const char* from; // UTC; the ring comes at most one tick (3 s) later
+    };
+    struct Case {
+        ZoneDay where;
+        QList<Alarm> alarms;
+        QList<Ring> rings;
+    } cases[] = {
+        // Skipped: 02:30 rings when the clock jumps to 03:00, and 03:00 right after its clip.
+        {kBerlinSpring,
+         {{"01:30", 5}, {"02:30", 10}, {"03:00", 5}, {"03:30", 5}},
+         {{"01:30", "2024-03-31T00:30:00Z"},
+          {"02:30", "2024-03-31T01:00:00Z"},
+          {"03:00", "2024-03-31T01:00:10Z"},
+          {"03:30", "2024-03-31T01:30:00Z"}}},
+        {kNewYorkSpring,
+         {{"01:30", 5}, {"02:30", 10}, {"03:00", 5}, {"03:30", 5}},
+         {{"01:30", "2024-03-10T06:30:00Z"},
+          {"02:30", "2024-03-10T07:00:00Z"},
+          {"03:00", "2024-03-10T07:00:10Z"},
+          {"03:30", "2024-03-10T07:30:00Z"}}},
+        // Shown twice: each rings in the first pass; the clip of the hour's last minute ends in
+        // the second pass, which must not bring the hour's alarms back.
+        {kBerlinAutumn,
+         {{"02:30", 5}, {"02:59", 90}, {"03:15", 5}},
+         {{"02:30", "2024-10-27T00:30:00Z"},
+          {"02:59", "2024-10-27T00:59:00Z"},
+          {"03:15", "2024-10-27T02:15:00Z"}}},
+        {kNewYorkAutumn,
+         {{"01:30", 5}, {"01:59", 90}, {"02:15", 5}},
+         {{"01:30", "2024-11-03T05:30:00Z"},
+          {"01:59", "2024-11-03T05:59:00Z"},
+          {"02:15", "2024-11-03T07:15:00Z"}}},
+    };
+    for (const Case& c : cases) {
+        TimeZoneScope zone(c.where.zone);
+        const QString where = QString::fromLatin1(c.where.zone) + u' ' + c.where.day.toString(Qt::ISODate);
+        m_engine.reset();
+        m_state = RunState();
+        m_viewer.plays.clear();
+        m_events.clear();
+        QStringList records;
+        std::map<QString, int> clips;
+        for (const Alarm& a : c.alarms) {
+            const QString file = QStringLiteral("sakura\\") + QString::fromLatin1(a.time).remove(u':') +
+                                 QStringLiteral(".wav");
+            records.append(QString::fromLatin1(a.time) + QStringLiteral("@n@n") + file);
+            clips[m_dir.path(QStringLiteral("movie\\") + file)] = a.clip;
+        }
+        everyday(records);
+        ASSERT_EQ(WriteAdMessage(m_dir.path(kAlarmFolder + AdMessageFileName(c.where.day)),
+                                 AdMessage{QString(), S(u"momo\\first.wav"), S(u"朝")}),
+                  QString());
+
+        // The program starts at midnight: the day's first alarm, the slot, then a day of ticks.
+        m_clock.set(QDateTime(c.where.day, QTime(0, 0)));
+        update();
+        engine().PlayFirstAlarm();
+        const QList<QDateTime> starts = runUntil(QDateTime(c.where.day.addDays(1), QTime(0, 0, 30)), clips);
+
+        ASSERT_EQ(m_viewer.plays.size(), c.rings.size() + 1) << where.toStdString();
+        EXPECT_EQ(m_viewer.plays.takeFirst(), movie("momo\\first.wav") + QStringLiteral("|2"));
+        for (qsizetype i = 0; i < c.rings.size(); ++i) {
+            const Ring& r = c.rings[i];
+            const QString label = where + u' ' + QString::fromLatin1(r.time);
+            EXPECT_EQ(m_viewer.plays[i],
+                      m_dir.path(QStringLiteral("movie\\sakura\\") +
+                                 QString::fromLatin1(r.time).remove(u':') + QStringLiteral(".wav|2")))
+                << label.toStdString();
+            const qint64 late = LocalAt(r.from).secsTo(starts[i]);
+            EXPECT_GE(late, 0) << label.toStdString();
+            EXPECT_LT(late, 3) << label.toStdString();
+        }
+        // The change of date comes once, at the next midnight.
+        EXPECT_EQ(m_events.filter(QStringLiteral("dateChanged")),
+                  QStringList{QStringLiteral("dateChanged ") + DateText(c.where.day.addDays(1))})
+            << where.toStdString();
+    }
+}
+
+TEST_F(AlarmEngineTest, DeliveriesKeepTheirPaceWhereTheClockSkipsOrShowsAnHourTwice) {
+    // RTime 10 and draws of 0.5: a question every 5 minutes that pass, whatever the clock shows.
+    m_core.settings.RandomSV = 1;
+    m_core.RandomPlayList = {QStringLiteral("/media/hello.wav")};
+    for (const ZoneDay& where : {kBerlinSpring, kBerlinAutumn, kNewYorkSpring, kNewYorkAutumn}) {
+        TimeZoneScope zone(where.zone);
+        m_engine.reset();
+        m_state = RunState();
+        QList<QDateTime> asked;
+        m_desktop.whileMessageOpen = [&] {
+            asked.append(m_clock.now());
+            m_desktop.answers = {Desktop::Answer::Cancel};
+        };
+        m_clock.set(QDateTime(where.day, QTime(0, 0)));
+        engine().PickNextDelivery();
+        const QDateTime end(where.day, QTime(5, 0));
+        runUntil(end);
+        const QString label = QString::fromLatin1(where.zone) + u' ' + where.day.toString(Qt::ISODate);
+        ASSERT_FALSE(asked.isEmpty()) << label.toStdString();
+        for (qsizetype i = 1; i < asked.size(); ++i)
+            EXPECT_EQ(asked[i - 1].secsTo(asked[i]), 300) << label.toStdString() << " at " << i;
+        EXPECT_LE(asked.last().secsTo(end), 300) << label.toStdString();
+    }
+    m_desktop.whileMessageOpen = nullptr;
 }

@@ -2,14 +2,17 @@
 #include "calendar/core/schedule_files.h"
 
 #include "temp_program_folder.h"
+#include "time_zone_scope.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 using namespace pemika;
+using pemika::testing::LocalAt;
 using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
+using pemika::testing::TimeZoneScope;
 
 namespace {
 
@@ -178,4 +181,101 @@ TEST_F(NextAlarmTest, UnreadableFileIsReportedAndTheOthersStillCount) {
     const NextAlarmSearch search = find(At(kToday, 8, 0));
     EXPECT_TRUE(search.error.contains(QStringLiteral("everyday.txt")));
     EXPECT_EQ(search.alarm.time, QStringLiteral("10:00"));
+}
+
+namespace {
+
+// Summer time in 2024: Berlin skips 02:00-03:00 on 31 March and shows it twice on 27 October;
+// New York skips 02:00-03:00 on 10 March and shows 01:00-02:00 twice on 3 November.
+struct ZoneDay {
+    const char* zone;
+    QDate day;
+};
+const ZoneDay kBerlinSpring{"Europe/Berlin", QDate(2024, 3, 31)};
+const ZoneDay kBerlinAutumn{"Europe/Berlin", QDate(2024, 10, 27)};
+const ZoneDay kNewYorkSpring{"America/New_York", QDate(2024, 3, 10)};
+const ZoneDay kNewYorkAutumn{"America/New_York", QDate(2024, 11, 3)};
+
+WallMinute Wall(QDate day, int hour, int minute) {
+    return WallMinute{day, hour * 60 + minute};
+}
+
+} // namespace
+
+TEST(WallClock, FirstMomentOfAMinuteTheClockSkipsOrShowsTwice) {
+    struct Case {
+        ZoneDay where;
+        int hour, minute;
+        const char* utc;
+    } cases[] = {
+        {kBerlinSpring, 1, 59, "2024-03-31T00:59:00Z"},
+        {kBerlinSpring, 2, 0, "2024-03-31T01:00:00Z"}, // skipped: the moment the clock shows 03:00
+        {kBerlinSpring, 2, 30, "2024-03-31T01:00:00Z"},
+        {kBerlinSpring, 3, 0, "2024-03-31T01:00:00Z"},
+        {kBerlinSpring, 3, 1, "2024-03-31T01:01:00Z"},
+        {kBerlinAutumn, 2, 30, "2024-10-27T00:30:00Z"}, // shown twice: the first pass
+        {kBerlinAutumn, 3, 0, "2024-10-27T02:00:00Z"},
+        {kNewYorkSpring, 2, 30, "2024-03-10T07:00:00Z"},
+        {kNewYorkSpring, 3, 30, "2024-03-10T07:30:00Z"},
+        {kNewYorkAutumn, 1, 30, "2024-11-03T05:30:00Z"},
+        {kNewYorkAutumn, 2, 0, "2024-11-03T07:00:00Z"},
+        {{"Asia/Tokyo", QDate(2024, 3, 31)}, 2, 30, "2024-03-30T17:30:00Z"},
+    };
+    for (const Case& c : cases) {
+        TimeZoneScope zone(c.where.zone);
+        const QDateTime moment =
+            FirstMomentOf(Wall(c.where.day, c.hour, c.minute), QDateTime::currentDateTime());
+        EXPECT_EQ(moment.toUTC().toString(Qt::ISODate), QString::fromLatin1(c.utc))
+            << c.where.zone << ' ' << c.hour << ':' << c.minute;
+        EXPECT_EQ(moment.timeSpec(), Qt::LocalTime);
+    }
+}
+
+TEST(WallClock, ReachedMinuteStaysAtTheEndOfTheFirstPass) {
+    struct Case {
+        ZoneDay where;
+        const char* now; // UTC
+        int hour, minute;
+    } cases[] = {
+        {kNewYorkAutumn, "2024-11-03T05:05:30Z", 1, 5},  // 01:05 first pass
+        {kNewYorkAutumn, "2024-11-03T06:05:30Z", 1, 59}, // 01:05 second pass
+        {kNewYorkAutumn, "2024-11-03T06:59:59Z", 1, 59}, {kNewYorkAutumn, "2024-11-03T07:00:00Z", 2, 0},
+        {kBerlinAutumn, "2024-10-27T01:10:00Z", 2, 59}, // 02:10 second pass
+        {kBerlinSpring, "2024-03-31T01:00:20Z", 3, 0},   {kBerlinSpring, "2024-03-31T00:59:59Z", 1, 59},
+    };
+    for (const Case& c : cases) {
+        TimeZoneScope zone(c.where.zone);
+        EXPECT_EQ(ReachedMinute(LocalAt(c.now)), Wall(c.where.day, c.hour, c.minute))
+            << c.where.zone << ' ' << c.now;
+    }
+}
+
+TEST_F(NextAlarmTest, AlarmsInTheHourSkippedOrShownTwice) {
+    alarms(EverydayFileName(), {Rec("01:30", u"one"), Rec("02:30", u"two"), Rec("03:30", u"three")});
+    struct Case {
+        ZoneDay where;
+        const char* now; // UTC
+        const char* time;
+        const char* dueFrom; // UTC
+    } cases[] = {
+        // Skipped: 02:30 is next at 01:59 and due when the clock jumps to 03:00.
+        {kBerlinSpring, "2024-03-31T00:59:30Z", "02:30", "2024-03-31T01:00:00Z"},
+        {kNewYorkSpring, "2024-03-10T06:59:30Z", "02:30", "2024-03-10T07:00:00Z"},
+        // Shown twice: in the second pass the first pass's alarms have had their minute.
+        {kNewYorkAutumn, "2024-11-03T05:20:00Z", "01:30", "2024-11-03T05:30:00Z"},
+        {kNewYorkAutumn, "2024-11-03T06:20:00Z", "02:30", "2024-11-03T07:30:00Z"},
+        {kBerlinAutumn, "2024-10-27T00:20:00Z", "02:30", "2024-10-27T00:30:00Z"},
+        {kBerlinAutumn, "2024-10-27T01:20:00Z", "03:30", "2024-10-27T02:30:00Z"},
+    };
+    for (const Case& c : cases) {
+        TimeZoneScope zone(c.where.zone);
+        Settings settings;
+        UpdateNextAlarm(m_dir.folder(), kAlarmFolder, LocalAt(c.now), settings);
+        EXPECT_EQ(settings.NextAlarmTime, QString::fromLatin1(c.time)) << c.where.zone << ' ' << c.now;
+        EXPECT_EQ(settings.NextAlarmDate, c.where.day);
+        const QDateTime due = LocalAt(c.dueFrom);
+        EXPECT_EQ(NextAlarmAt(settings, due), due) << c.where.zone << ' ' << c.now;
+        EXPECT_FALSE(IsNextAlarmDue(settings, due.addSecs(-1))) << c.where.zone << ' ' << c.now;
+        EXPECT_TRUE(IsNextAlarmDue(settings, due)) << c.where.zone << ' ' << c.now;
+    }
 }
