@@ -46,6 +46,8 @@ struct Settings {
     qint16 RandomSV = 0;
     std::array<Rgb, 2> CalBackColors;
     qint16 RedSV = 0;
+    // 1: the national holidays are computed, and "Syukujitu" only adds days of the user's own.
+    qint16 SyukujituAuto = 0;
     qint16 Only = 0;
 };
 

@@ -135,6 +135,7 @@ QString LoadSettings(const ProgramFolder& folder, const StartupPaths& paths, Set
     s.RTime = keys.int16(QStringLiteral("RTime"));
     s.RandomSV = keys.int16(QStringLiteral("RandomSV"));
     s.RedSV = keys.int16(QStringLiteral("RedSV"));
+    s.SyukujituAuto = keys.int16(QStringLiteral("SyukujituAuto"));
     s.ViewerPicture = folder.path(QStringLiteral("graphic\\system\\") + keys.text(QStringLiteral("Viewer")));
     for (int i = 0; i < 12; ++i)
         s.Wp[i] = TrimSpaces(keys.text(Key(u"Wp", i + 1)));

@@ -46,6 +46,8 @@ const ButtonPlace kButtons[13] = {
 const char16_t* const kWeekdayTips[7] = {u"日曜日です", u"月曜日です", u"火曜日です", u"水曜日です",
                                          u"木曜日です", u"金曜日です", u"土曜日です"};
 
+const QString kDayTip = QStringLiteral("ダブルクリックでアラームの設定画面を表示します");
+
 // Where the grid, the monthly picture and their titles sit in the expanded window.
 constexpr QPoint kGridAt(252, 72);
 constexpr QRect kLogo(12, 76, 225, 169);
@@ -249,7 +251,7 @@ void CalendarWindow::ensureGrid() {
         day->setGeometry(52 * column, 32 * row, 49, 29);
         day->setFont(dayFont);
         day->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        day->setToolTip(QStringLiteral("ダブルクリックでアラームの設定画面を表示します"));
+        day->setToolTip(kDayTip);
         day->setAutoFillBackground(true);
         day->installEventFilter(this);
         m_lblDay[i] = day;
@@ -374,8 +376,9 @@ void CalendarWindow::applySeason(int season) {
 
 QString CalendarWindow::SetSchedule(QDate date) {
     ensureGrid();
-    MonthView view = BuildMonth(date, m_core.settings.Today.date(), m_core.catalogues,
-                                m_core.settings.RedSV == 1, m_folder, m_core.paths.AlarmFolder);
+    MonthView view =
+        BuildMonth(date, m_core.settings.Today.date(), m_core.catalogues, m_core.settings.RedSV == 1,
+                   m_core.settings.SyukujituAuto == 1, m_folder, m_core.paths.AlarmFolder);
     m_lblTitle[9]->setText(QString::number(view.year));
     m_lblTitle[7]->setText(QString::number(view.month));
     m_lblTitle[8]->setText(MonthName(view.month));
@@ -415,6 +418,7 @@ void CalendarWindow::renderCells() {
         const DayCell& cell = m_view.cells[i];
         m_lblDay[i]->setText(cell.caption);
         m_lblDay[i]->setProperty("tag", cell.tag);
+        m_lblDay[i]->setToolTip(cell.holiday.isEmpty() ? kDayTip : QString(kDayTip + u'\n' + cell.holiday));
         QPalette day = m_lblDay[i]->palette();
         day.setColor(QPalette::WindowText, cell.red ? QColor(255, 0, 0) : QColor(0, 0, 0));
         day.setColor(QPalette::Window, cell.today ? QColor(125, 175, 255) : cellBack);

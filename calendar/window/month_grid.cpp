@@ -1,5 +1,6 @@
 #include "month_grid.h"
 
+#include "calendar/core/japanese_holidays.h"
 #include "calendar/core/schedule_files.h"
 #include "foundation/text.h"
 
@@ -32,7 +33,7 @@ int SecondMonday(int year, int month) {
     return kByFirstWeekday[WeekdayIndex(QDate(year, month, 1))];
 }
 
-MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool redSV,
+MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool redSV, bool computedHolidays,
                      const ProgramFolder& folder, const QString& alarmFolder) {
     MonthView view;
     view.year = date.year();
@@ -41,6 +42,14 @@ MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool
     const int offset = WeekdayIndex(first);
     const int days = first.daysInMonth();
     const QString month2 = QStringLiteral("%1").arg(view.month, 2, 10, QLatin1Char('0'));
+    // The law's substitutes are dates of their own, so a computed holiday never passes its red on.
+    std::array<QString, 32> national;
+    if (computedHolidays) {
+        for (const NamedHoliday& holiday : JapaneseHolidays(view.year)) {
+            if (holiday.date.month() == view.month)
+                national[static_cast<size_t>(holiday.date.day())] = holiday.name;
+        }
+    }
 
     for (int n = 1; n <= days; ++n) {
         const int i = offset + n - 1;
@@ -48,9 +57,10 @@ MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool
         DayCell& cell = view.cells[i];
         cell.caption = QString::number(n);
         cell.tag = DateText(day);
+        cell.holiday = national[static_cast<size_t>(n)];
 
         if (redSV) {
-            if (WeekdayIndex(day) == 0)
+            if (WeekdayIndex(day) == 0 || !cell.holiday.isEmpty())
                 cell.red = true;
             const QString dayText = day.toString(QStringLiteral("MM/dd"));
             for (int h = 0; h <= catalogues.HolidayCount; ++h) {
@@ -62,7 +72,7 @@ MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool
                         ? entry.left(3) + QStringLiteral("%1").arg(SecondMonday(view.year, view.month), 2, 10,
                                                                    QLatin1Char('0'))
                         : TrimSpaces(entry);
-                if (holiday != dayText)
+                if (holiday != dayText || !cell.holiday.isEmpty())
                     continue;
                 if (!cell.red)
                     cell.red = true;

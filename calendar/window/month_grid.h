@@ -25,6 +25,7 @@ struct DayCell {
     QString caption;        // day number, empty outside the month
     QString tag;            // the cell's date "yyyy/mm/dd", empty outside the month
     bool red = false;       // Sunday, holiday or substitute holiday
+    QString holiday;        // the computed national holiday's name
     bool today = false;     // today's background
     QString markCaption;    // the day's face-mark
     QString markTag;        // its number, empty without a day file
@@ -39,9 +40,11 @@ struct MonthView {
     QString error;
 };
 
-// The grid of the month holding `date`. Sundays and holidays are red only with `redSV`; a
-// holiday that finds its cell red already passes the red on to the next cell.
-MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool redSV,
+// The grid of the month holding `date`. Sundays and holidays are red only with `redSV`; a listed
+// holiday that finds its cell red already passes the red on to the next cell. With
+// `computedHolidays` the national holidays are named and red as well, and a listed holiday that
+// falls on one of them adds nothing: the law already gave it its substitute.
+MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool redSV, bool computedHolidays,
                      const ProgramFolder& folder, const QString& alarmFolder);
 
 // The first day of the month before or after `date`'s month.

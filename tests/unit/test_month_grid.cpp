@@ -50,7 +50,8 @@ TEST(MonthGrid, DaysFillTheirCellsFromTheFirstsWeekday) {
         {QDate(2021, 7, 1), 4, 34},
     };
     for (const Case& c : cases) {
-        const MonthView view = BuildMonth(c.month, QDate(2000, 1, 1), none, true, dir.folder(), kAlarmFolder);
+        const MonthView view =
+            BuildMonth(c.month, QDate(2000, 1, 1), none, true, false, dir.folder(), kAlarmFolder);
         for (int i = 0; i < 42; ++i) {
             const bool inside = i >= c.firstCell && i <= c.lastCell;
             EXPECT_EQ(view.cells[i].caption, inside ? QString::number(i - c.firstCell + 1) : QString())
@@ -92,16 +93,73 @@ TEST(MonthGrid, SundaysHolidaysSecondMondaysAndSubstitutes) {
     };
     for (const Case& c : cases) {
         const MonthView view = BuildMonth(c.month, QDate(2000, 1, 1), WithHolidays(c.holidays), c.redSV,
-                                          dir.folder(), kAlarmFolder);
+                                          false, dir.folder(), kAlarmFolder);
         EXPECT_EQ(RedDays(view), c.red) << c.name;
     }
+}
+
+TEST(MonthGrid, ComputedHolidaysAreRedAndNamedAndTheListAddsItsOwnDays) {
+    TempProgramFolder dir;
+    // September 2024: Respect for the Aged Day on Monday the 16th, the autumnal equinox on
+    // Sunday the 22nd and its substitute on the 23rd.
+    struct Case {
+        const char* name;
+        QDate month;
+        QStringList holidays;
+        bool redSV, computed;
+        QList<int> red;
+    } cases[] = {
+        {"computed", QDate(2024, 9, 1), {}, true, true, {1, 8, 15, 16, 22, 23, 29}},
+        {"off: Sundays and the list only",
+         QDate(2024, 9, 1),
+         {S(u"09/16")},
+         true,
+         false,
+         {1, 8, 15, 16, 22, 29}},
+        {"a listed day on a computed holiday passes nothing on",
+         QDate(2024, 9, 1),
+         {S(u"09/16")},
+         true,
+         true,
+         {1, 8, 15, 16, 22, 23, 29}},
+        {"the list adds its own days and their substitutes",
+         QDate(2024, 9, 1),
+         {S(u"09/10"), S(u"09/01")},
+         true,
+         true,
+         {1, 2, 8, 10, 15, 16, 22, 23, 29}},
+        {"a week of holidays", QDate(2019, 5, 1), {}, true, true, {1, 2, 3, 4, 5, 6, 12, 19, 26}},
+        {"RedSV off: nothing red", QDate(2024, 9, 1), {}, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        const MonthView view = BuildMonth(c.month, QDate(2000, 1, 1), WithHolidays(c.holidays), c.redSV,
+                                          c.computed, dir.folder(), kAlarmFolder);
+        EXPECT_EQ(RedDays(view), c.red) << c.name;
+    }
+
+    // The names come with the computed holidays whether or not they are drawn red.
+    for (const bool redSV : {true, false}) {
+        const MonthView september = BuildMonth(QDate(2024, 9, 1), QDate(2000, 1, 1), WithHolidays({}), redSV,
+                                               true, dir.folder(), kAlarmFolder);
+        QMap<int, QString> names;
+        for (const DayCell& cell : september.cells) {
+            if (!cell.holiday.isEmpty())
+                names.insert(cell.caption.toInt(), cell.holiday);
+        }
+        EXPECT_EQ(names,
+                  (QMap<int, QString>{{16, S(u"敬老の日")}, {22, S(u"秋分の日")}, {23, S(u"振替休日")}}));
+    }
+    const MonthView off = BuildMonth(QDate(2024, 9, 1), QDate(2000, 1, 1), WithHolidays({}), true, false,
+                                     dir.folder(), kAlarmFolder);
+    EXPECT_TRUE(std::all_of(off.cells.begin(), off.cells.end(),
+                            [](const DayCell& c) { return c.holiday.isEmpty(); }));
 }
 
 TEST(MonthGrid, HolidayOnTheLastSundayReddensTheBlankCellAfterIt) {
     TempProgramFolder dir;
     // 31 August 2014 is a Sunday in cell 35; cell 36 is blank.
     const MonthView view = BuildMonth(QDate(2014, 8, 1), QDate(2000, 1, 1), WithHolidays({S(u"08/31")}), true,
-                                      dir.folder(), kAlarmFolder);
+                                      false, dir.folder(), kAlarmFolder);
     EXPECT_TRUE(view.cells[35].red);
     EXPECT_TRUE(view.cells[36].red);
     EXPECT_TRUE(view.cells[36].caption.isEmpty());
@@ -113,8 +171,8 @@ TEST(MonthGrid, FaceMarksFromTheDayFiles) {
     dir.writeRecords(kAlarmFolder + DayFileName(QDate(2002, 1, 6)), {S(u";5")});
     dir.writeRecords(kAlarmFolder + DayFileName(QDate(2002, 1, 7)), {S(u"07:00@na@nb")});
     dir.writeRecords(kAlarmFolder + DayFileName(QDate(2002, 1, 8)), {S(u";0")});
-    const MonthView view =
-        BuildMonth(QDate(2002, 1, 20), QDate(2002, 1, 6), WithHolidays({}), true, dir.folder(), kAlarmFolder);
+    const MonthView view = BuildMonth(QDate(2002, 1, 20), QDate(2002, 1, 6), WithHolidays({}), true, false,
+                                      dir.folder(), kAlarmFolder);
     const int first = 2; // 1 January 2002 is a Tuesday
     struct Expect {
         int day;
@@ -136,8 +194,8 @@ TEST(MonthGrid, FaceMarksFromTheDayFiles) {
     EXPECT_TRUE(view.cells[first + 5].today);
     EXPECT_EQ(std::count_if(view.cells.begin(), view.cells.end(), [](const DayCell& c) { return c.today; }),
               1);
-    const MonthView february =
-        BuildMonth(QDate(2002, 2, 1), QDate(2002, 1, 6), WithHolidays({}), true, dir.folder(), kAlarmFolder);
+    const MonthView february = BuildMonth(QDate(2002, 2, 1), QDate(2002, 1, 6), WithHolidays({}), true, false,
+                                          dir.folder(), kAlarmFolder);
     EXPECT_TRUE(
         std::none_of(february.cells.begin(), february.cells.end(), [](const DayCell& c) { return c.today; }));
 }

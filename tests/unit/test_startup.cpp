@@ -79,7 +79,7 @@ TEST_F(StartupTest, FirstStartFailuresNameWhatIsMissing) {
 TEST_F(StartupTest, SettingsRecordTakesEveryKeyWithItsConversion) {
     settings(QStringLiteral(
         "MrqColor=3\r\nTitle= 予定 \r\nLogoSV=1\r\nOkiniiri=2\r\nKeiMes1=a@crlfb\r\nKeiMes5=five\r\n"
-        "RTime=30\r\nRandomSV=1\r\nRedSV=1\r\nViewer=viewer.jpg\r\nWPSE2= summer.jpg \r\n"
+        "RTime=30\r\nRandomSV=1\r\nRedSV=1\r\nSyukujituAuto=1\r\nViewer=viewer.jpg\r\nWPSE2= summer.jpg \r\n"
         "Wp12=dec.jpg\r\nSc1FontColorSE1=255,128,064\r\nSc1FontColorSE2=255\r\n"
         "Sc1FontColorSE3=999,-01,abc\r\nCalBackColor2=010;020;030\r\nOnly=2.5\r\n"));
     Settings s;
@@ -93,6 +93,7 @@ TEST_F(StartupTest, SettingsRecordTakesEveryKeyWithItsConversion) {
     EXPECT_EQ(s.RTime, 30);
     EXPECT_EQ(s.RandomSV, 1);
     EXPECT_EQ(s.RedSV, 1);
+    EXPECT_EQ(s.SyukujituAuto, 1);
     EXPECT_EQ(s.ViewerPicture, m_dir.path(QStringLiteral("graphic\\system\\viewer.jpg")));
     EXPECT_EQ(s.WPSE[1], S(u"summer.jpg"));
     EXPECT_EQ(s.Wp[11], S(u"dec.jpg"));
@@ -102,6 +103,11 @@ TEST_F(StartupTest, SettingsRecordTakesEveryKeyWithItsConversion) {
     EXPECT_EQ(s.FontColors[3], (Rgb{0, 0, 0}));
     EXPECT_EQ(s.CalBackColors[1], (Rgb{10, 20, 30})); // what stands between the parts is ignored
     EXPECT_EQ(s.Only, 2);                             // halves to even
+
+    // A file from before the computed holidays lacks the key: its listed holidays stand alone.
+    settings(QStringLiteral("Title=x\r\n"));
+    ASSERT_EQ(LoadSettings(m_dir.folder(), shared(), s), QString());
+    EXPECT_EQ(s.SyukujituAuto, 0);
 }
 
 TEST_F(StartupTest, MesBoardGraphicDefaultIsWrittenOnlyWhenMissing) {

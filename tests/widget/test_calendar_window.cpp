@@ -384,6 +384,39 @@ TEST_F(CalendarWindowTest, GridColoursHolidaysAndFaceMarksAndClearsOldMarks) {
     EXPECT_FALSE(isRed(7));
 }
 
+TEST_F(CalendarWindowTest, ComputedHolidaysAreRedWithTheirNamesUnderTheCellsTip) {
+    m_core.catalogues.Holidays = {QStringLiteral("09/10")};
+    m_core.catalogues.HolidayCount = 0;
+    m_core.settings.SyukujituAuto = 1;
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    ASSERT_EQ(m_window->SetSchedule(QDate(2024, 9, 1)), QString());
+    // 1 September 2024 is a Sunday, so day n is cell n - 1. The 10th is a listed day of the user's
+    // own: red, without a name.
+    const QString tip = S(u"ダブルクリックでアラームの設定画面を表示します");
+    const struct {
+        int day;
+        bool red;
+        const char16_t* holiday;
+    } on[] = {
+        {16, true, u"敬老の日"}, {22, true, u"秋分の日"}, {23, true, u"振替休日"},
+        {10, true, nullptr},     {17, false, nullptr},    {21, false, nullptr},
+    };
+    for (const auto& d : on) {
+        EXPECT_EQ(isRed(d.day - 1), d.red) << d.day;
+        EXPECT_EQ(day(d.day - 1)->toolTip(), d.holiday ? tip + u'\n' + S(d.holiday) : tip) << d.day;
+    }
+
+    // Without the key the grid is what the list alone makes it.
+    m_core.settings.SyukujituAuto = 0;
+    ASSERT_EQ(m_window->SetSchedule(QDate(2024, 9, 1)), QString());
+    EXPECT_FALSE(isRed(15));
+    EXPECT_TRUE(isRed(21)); // a Sunday
+    EXPECT_FALSE(isRed(22));
+    EXPECT_TRUE(isRed(9));
+    for (int i = 0; i < 42; ++i)
+        EXPECT_EQ(day(i)->toolTip(), tip) << i;
+}
+
 // --- weekly wallpaper scheduler (skin button 11)
 TEST_F(CalendarWindowTest, SkinButton11OpensTheWeeklyWallpaperWindowUnlessPressedWithTheRightButton) {
     int opened = 0;
