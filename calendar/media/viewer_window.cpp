@@ -99,6 +99,9 @@ void ViewerWindow::PlayMedia(const QString& title, const QString& path, MediaKin
     if (IsBlank(path)) {
         m_mediaPath = m_defaultPicture;
         showDefaultPicture();
+    } else if (kind == MediaKind::Sound && !m_picture->isHidden()) {
+        // A sound has nothing to show: the picture stays rather than an empty black player.
+        m_player->Play(path);
     } else {
         m_picture->hide();
         m_mdpPlayer->show();

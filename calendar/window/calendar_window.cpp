@@ -596,7 +596,9 @@ void CalendarWindow::minimiseEverything() {
 
 void CalendarWindow::toggleShown() {
     if (m_state.PromptDepth == 1) {
-        m_mnuShow->setChecked(!m_mnuShow->isChecked());
+        // Nothing changes while a question is open; the menu's own click has flipped the mark
+        // already, a double-click on the icon has not, so the mark is set from the window.
+        m_mnuShow->setChecked(isVisible() && !isMinimized());
         return;
     }
     if (isVisible() && !isMinimized()) {

@@ -74,15 +74,24 @@ void RenameInFolder(const ProgramFolder& folder, const QString& memberDir, const
         }
         moved.append({picture, temporary});
     }
-    // Step two: each to its number.
-    for (qsizetype n = 0; n < moved.size(); ++n) {
-        const QString target = memberDir + QString::number(n) + QStringLiteral(".jpg");
-        if (const QString error = Move(dir, moved[n].temporary, target); !error.isEmpty()) {
-            log(QStringLiteral("%1 -> %2--リネームできませんでした (%3 のまま): %4")
-                    .arg(moved[n].original, target, moved[n].temporary, error));
+    // Step two: each to its number. A picture that cannot take its number goes back to its own
+    // name and leaves the number to the next one: the calendar stops at the first missing number,
+    // and no picture may be left under a temporary name.
+    int next = 0;
+    for (const Moving& picture : moved) {
+        const QString target = memberDir + QString::number(next) + QStringLiteral(".jpg");
+        const QString error = Move(dir, picture.temporary, target);
+        if (error.isEmpty()) {
+            log(picture.original + QStringLiteral(" -> ") + target + QStringLiteral("--リネームしました"));
+            ++next;
             continue;
         }
-        log(moved[n].original + QStringLiteral(" -> ") + target + QStringLiteral("--リネームしました"));
+        if (Move(dir, picture.temporary, picture.original).isEmpty())
+            log(QStringLiteral("%1 -> %2--リネームできませんでした (元の名前のまま): %3")
+                    .arg(picture.original, target, error));
+        else
+            log(QStringLiteral("%1 -> %2--リネームできませんでした (%3 のまま): %4")
+                    .arg(picture.original, target, picture.temporary, error));
     }
 }
 

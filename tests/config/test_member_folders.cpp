@@ -102,23 +102,6 @@ TEST_F(MemberFoldersTest, MembersWithoutPicturesOrWithUnusableFoldersArePassedOv
     EXPECT_EQ(FilesOf(m_dir, QStringLiteral("movie\\empty")), QStringList{QStringLiteral("only.bmp")});
 }
 
-TEST_F(MemberFoldersTest, AMoveThatFailsIsLoggedAndTheRestGoOn) {
-    picture(QStringLiteral("movie\\kei\\a.jpg"), "A");
-    picture(QStringLiteral("movie\\kei\\b.jpg"), "B");
-    // A folder that takes the second number's name: its picture cannot go there.
-    m_dir.mkdir(QStringLiteral("movie\\kei\\kei1.jpg"));
-    rename({QStringLiteral("kei")});
-    ASSERT_EQ(m_log.size(), 2);
-    EXPECT_EQ(m_log[0], S(u"a.jpg -> kei0.jpg--リネームしました"));
-    EXPECT_TRUE(m_log[1].startsWith(S(u"b.jpg -> kei1.jpg--リネームできませんでした")))
-        << m_log[1].toStdString();
-    // Nothing is lost: the picture waits under a name the next run picks up.
-    const QStringList files = FilesOf(m_dir, QStringLiteral("movie\\kei"));
-    ASSERT_EQ(files.size(), 2);
-    EXPECT_TRUE(files[1].endsWith(QStringLiteral(".jpg")));
-    EXPECT_EQ(m_dir.readBytes(QStringLiteral("movie\\kei\\") + files[1]), "B");
-}
-
 TEST_F(MemberFoldersTest, CreatingTwiceLogsCreatedThenPresent) {
     m_dir.mkdir(QStringLiteral("movie"));
     create({QStringLiteral("kei"), QStringLiteral("mio"), QStringLiteral("..")});
@@ -136,4 +119,27 @@ TEST_F(MemberFoldersTest, CreatingTwiceLogsCreatedThenPresent) {
     create({});
     rename({});
     EXPECT_TRUE(m_log.isEmpty());
+}
+
+TEST_F(MemberFoldersTest, AMoveThatFailsGoesBackToItsNameAndLeavesNoGap) {
+    picture(QStringLiteral("movie\\kei\\a.jpg"), "A");
+    picture(QStringLiteral("movie\\kei\\b.jpg"), "B");
+    picture(QStringLiteral("movie\\kei\\c.jpg"), "C");
+    // A folder holds the second number: nothing can be renamed to it, and a picture after it
+    // must not take the third (the calendar stops at the first missing number).
+    m_dir.mkdir(QStringLiteral("movie\\kei\\kei1.jpg"));
+
+    rename({QStringLiteral("kei")});
+
+    EXPECT_EQ(FilesOf(m_dir, QStringLiteral("movie\\kei")),
+              (QStringList{QStringLiteral("b.jpg"), QStringLiteral("c.jpg"), QStringLiteral("kei0.jpg")}));
+    // Nothing is lost and nothing waits under a temporary name.
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("movie\\kei\\b.jpg")), "B");
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("movie\\kei\\c.jpg")), "C");
+    ASSERT_EQ(m_log.size(), 3);
+    EXPECT_EQ(m_log[0], S(u"a.jpg -> kei0.jpg--リネームしました"));
+    for (const QString& line : {m_log[1], m_log[2]}) {
+        EXPECT_TRUE(line.contains(S(u"-> kei1.jpg--リネームできませんでした (元の名前のまま)")))
+            << line.toStdString();
+    }
 }

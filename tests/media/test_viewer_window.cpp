@@ -316,4 +316,19 @@ TEST_F(ViewerWindowTest, TheDefaultPictureEndsAPlaybackWithoutCompletingIt) {
     EXPECT_EQ(rig.viewer->size(), QSize(239, 183));
 }
 
+TEST_F(ViewerWindowTest, ASoundLeavesTheDefaultPictureShownAndAMovieReplacesIt) {
+    Rig rig(picturePath);
+    rig.viewer->PlayMedia(QStringLiteral("Viewer"), QString(), MediaKind::Other);
+    rig.viewer->PlayMedia(QStringLiteral("Viewer"), QStringLiteral("/m/team/chime.wav"), MediaKind::Sound);
+    EXPECT_EQ(rig.player->plays, QStringList{QStringLiteral("/m/team/chime.wav")});
+    EXPECT_FALSE(rig.label("defaultPicture")->isHidden());
+    EXPECT_TRUE(rig.mdpPlayer()->isHidden());
+    EXPECT_EQ(rig.viewer->size(), QSize(239, 183));
+
+    rig.viewer->PlayMedia(QStringLiteral("Viewer"), QStringLiteral("/m/team/clip.mpg"), MediaKind::Movie);
+    rig.player->showPictures(QSize(320, 240));
+    EXPECT_TRUE(rig.label("defaultPicture")->isHidden());
+    EXPECT_FALSE(rig.mdpPlayer()->isHidden());
+}
+
 } // namespace

@@ -294,10 +294,23 @@ TEST_F(CalendarWindowTest, TrayDoubleClickRestoresAndHidesAgain) {
     EXPECT_TRUE(m_desktop.calls.contains(QStringLiteral("AnimateWindowRect 0")));
     m_desktop.trayHandler(Desktop::TrayEvent::DoubleClick);
     EXPECT_FALSE(m_window->isVisible());
-    // With a question open the item does nothing.
+    // With a question open the item does nothing, and its check mark keeps telling the truth
+    // whether the menu or the icon asked.
     m_state.PromptDepth = 1;
     m_desktop.trayHandler(Desktop::TrayEvent::DoubleClick);
     EXPECT_FALSE(m_window->isVisible());
+    EXPECT_FALSE(m_window->mnuShow()->isChecked());
+    m_window->mnuShow()->trigger();
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_FALSE(m_window->mnuShow()->isChecked());
+    m_state.PromptDepth = 0;
+    m_desktop.trayHandler(Desktop::TrayEvent::DoubleClick);
+    m_state.PromptDepth = 1;
+    for (int i = 0; i < 2; ++i) {
+        m_desktop.trayHandler(Desktop::TrayEvent::DoubleClick);
+        EXPECT_TRUE(m_window->isVisible());
+        EXPECT_TRUE(m_window->mnuShow()->isChecked()) << i;
+    }
 }
 
 TEST_F(CalendarWindowTest, WithoutANotificationAreaMinimisingKeepsATaskBarButton) {
