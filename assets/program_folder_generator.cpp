@@ -78,6 +78,7 @@ QList<std::pair<QString, QString>> SettingsTemplate() {
     add(QStringLiteral("RTime"), QStringLiteral("30"));
     add(QStringLiteral("RandomSV"), QStringLiteral("0"));
     add(QStringLiteral("RedSV"), QStringLiteral("1"));
+    add(QStringLiteral("SyukujituAuto"), QStringLiteral("1"));
     add(QStringLiteral("Viewer"), kViewer);
     for (int season = 0; season < 4; ++season)
         add(QStringLiteral("WPSE%1").arg(season + 1), SeasonPicture(season));
@@ -96,10 +97,9 @@ QList<std::pair<QString, QString>> SettingsTemplate() {
     }
     add(QStringLiteral("Member"), JoinSettingsList(names));
     add(QStringLiteral("MemberDir"), JoinSettingsList(folders));
-    // Only fixed dates and second Mondays can be written as holidays: the third-Monday holidays
-    // and the equinoxes, whose dates move from year to year, are left out.
-    add(QStringLiteral("Syukujitu"),
-        QStringLiteral("01/01,01/-2,02/11,02/23,04/29,05/03,05/04,05/05,08/11,10/-2,11/03,11/23,"));
+    // The national holidays are computed, so the list is left for days of the user's own: fixed
+    // dates listed here would be red in the years the law had them elsewhere or not at all.
+    add(QStringLiteral("Syukujitu"), QString());
     // Marks 0..5 are drawn in cyan, 6..11 in green; each fits the 53-pixel mark label.
     add(QStringLiteral("Kao"), JoinSettingsList({
                                    QStringLiteral("(^_^)"),

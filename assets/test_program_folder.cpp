@@ -163,7 +163,7 @@ TEST_F(ProgramFolder, SettingsTemplateReadsBackInFullThroughTheSettingsReader) {
     QStringList keys = {
         S("SplashSV"),     S("Splash"),          S("MrqColor"),      S("Title"),        S("LogoSV"),
         S("Okiniiri"),     S("RTime"),           S("RandomSV"),      S("RedSV"),        S("Viewer"),
-        S("Member"),       S("MemberDir"),       S("Syukujitu"),     S("Kao"),          S("MainWindowX"),
+        S("Member"),       S("MemberDir"),       S("SyukujituAuto"), S("Kao"),          S("MainWindowX"),
         S("Only"),         S("MainWindowY"),     S("ViewWindowX"),   S("ViewWindowY"),  S("AlarmWindowX"),
         S("AlarmWindowY"), S("MesBoardGraphic"), S("CalBackColor1"), S("CalBackColor2")};
     for (int i = 1; i <= 5; ++i)
@@ -197,6 +197,9 @@ TEST_F(ProgramFolder, SettingsTemplateReadsBackInFullThroughTheSettingsReader) {
         EXPECT_LE(pemika::ToCp932(mark).size(), 9) << mark.toStdString();
     }
 
+    // The holidays are computed; the list is there, empty, for the user's own days.
+    EXPECT_EQ(Ini(S("SyukujituAuto")), S("1"));
+    EXPECT_TRUE(bytes.contains("\r\nSyukujitu=\r\n"));
     const QRegularExpression holiday(S("^(0[1-9]|1[0-2])/((0[1-9]|[12]\\d|3[01])|-.*)$"));
     for (const QString& entry : pemika::SplitSettingsList(Ini(S("Syukujitu"))))
         EXPECT_TRUE(holiday.match(entry).hasMatch()) << entry.toStdString();

@@ -17,6 +17,11 @@ BasicSettings LoadBasicSettings(const QString& settingsFile, const MemberTables&
     values.KeiMes5 = file.value(kConfigSection, QStringLiteral("KeiMes5"));
     for (int i = 1; i <= members.MemberCount; ++i)
         values.entries.append(MemberListEntry(members.MemberNames.value(i), members.MemberDirs.value(i)));
+    // Read as the calendar reads it; a file without the key keeps the listed holidays alone.
+    qint16 autoHolidays = 0;
+    values.SyukujituAuto =
+        ToInt16(ToNumber(file.value(kConfigSection, QStringLiteral("SyukujituAuto"))), &autoHolidays) &&
+        autoHolidays == 1;
     return values;
 }
 
@@ -54,6 +59,8 @@ QString SaveBasicSettings(const QString& settingsFile, const BasicSettings& valu
                                {QStringLiteral("KeiMes5"), TrimSpaces(values.KeiMes5)},
                                {QStringLiteral("Member"), TrimSpaces(JoinSettingsList(names))},
                                {QStringLiteral("MemberDir"), TrimSpaces(JoinSettingsList(dirs))},
+                               {QStringLiteral("SyukujituAuto"),
+                                values.SyukujituAuto ? QStringLiteral("1") : QStringLiteral("0")},
                            });
 }
 

@@ -7,14 +7,16 @@
 
 namespace pemika {
 
-// What the basic settings page edits: the title, three warning texts of the message board and
-// the member list, one line per member (MemberListEntry).
+// What the basic settings page edits: the title, three warning texts of the message board, the
+// member list, one line per member (MemberListEntry), and whether the calendar computes the
+// national holidays.
 struct BasicSettings {
     QString Title;
     QString KeiMes2;
     QString KeiMes3;
     QString KeiMes5;
     QStringList entries;
+    bool SyukujituAuto = false;
 
     bool operator==(const BasicSettings&) const = default;
 };
@@ -27,8 +29,9 @@ BasicSettings LoadBasicSettings(const QString& settingsFile, const MemberTables&
 QString AddMemberEntry(QStringList& entries, const QString& name, const QString& dir);
 
 // Writes "Title", "KeiMes2", "KeiMes3", "KeiMes5" (trimmed), then "Member" and "MemberDir"
-// (every entry followed by a comma), in this order. Stops at the first key that cannot be
-// written and returns a description naming the file and the key; the empty text on success.
+// (every entry followed by a comma), then "SyukujituAuto" (1 or 0), in this order. Stops at the
+// first key that cannot be written and returns a description naming the file and the key; the
+// empty text on success.
 QString SaveBasicSettings(const QString& settingsFile, const BasicSettings& values);
 
 } // namespace pemika

@@ -63,6 +63,13 @@ BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
     m_autostart->setGeometry(8, 296, m_autostart->sizeHint().width(), 18);
     connect(m_autostart, &QCheckBox::clicked, this, &BasicSettingsPage::SetStartAtLogin);
 
+    // A settings key like the texts above: it waits for "確定".
+    m_syukujituAuto = new QCheckBox(QStringLiteral("祝日を自動で計算する"), picDummy());
+    m_syukujituAuto->setObjectName(QStringLiteral("chkSyukujituAuto"));
+    m_syukujituAuto->setFont(PageFont());
+    m_syukujituAuto->setStyleSheet(m_autostart->styleSheet());
+    m_syukujituAuto->setGeometry(260, 296, m_syukujituAuto->sizeHint().width(), 18);
+
     AddFrameButtons(520);
 }
 
@@ -90,6 +97,7 @@ void BasicSettingsPage::LoadPage() {
     m_list->clear();
     m_list->addItems(values.entries);
     m_autostart->setChecked(m_context.desktop.StartsAtLogin());
+    m_syukujituAuto->setChecked(values.SyukujituAuto);
 }
 
 void BasicSettingsPage::SetStartAtLogin(bool on) {
@@ -108,8 +116,8 @@ QStringList BasicSettingsPage::entries() const {
 }
 
 void BasicSettingsPage::Confirm() {
-    BasicSettings values{m_text[0]->text(), m_text[3]->text(), m_text[4]->text(), m_text[5]->text(),
-                         entries()};
+    BasicSettings values{m_text[0]->text(), m_text[3]->text(), m_text[4]->text(),
+                         m_text[5]->text(), entries(),         m_syukujituAuto->isChecked()};
     const QString error = SaveBasicSettings(m_context.settingsFile(), values);
     // Reloaded either way: the tables follow what the file now holds.
     m_context.members = LoadMembers(m_context.settingsFile());

@@ -23,6 +23,7 @@ public:
     QLineEdit* txtAny(int index) const { return m_text[static_cast<size_t>(index)]; }
     QListWidget* lstAny() const { return m_list; }
     QCheckBox* chkAutostart() const { return m_autostart; }
+    QCheckBox* chkSyukujituAuto() const { return m_syukujituAuto; }
     QPushButton* cmdAny(int index) const;
     QStringList entries() const;
 
@@ -45,6 +46,7 @@ private:
     std::array<QLineEdit*, 6> m_text{};
     QListWidget* m_list = nullptr;
     QCheckBox* m_autostart = nullptr;
+    QCheckBox* m_syukujituAuto = nullptr;
 };
 
 } // namespace pemika

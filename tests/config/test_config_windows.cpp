@@ -255,6 +255,50 @@ TEST_F(ConfigWindowTest, BasicPageInitialiseRestoresWhatTheFileHolds) {
     EXPECT_EQ(key(QStringLiteral("Title")), S(u"ぺみか")); // nothing written
 }
 
+TEST_F(ConfigWindowTest, HolidayBoxShowsItsKeyAndConfirmWritesIt) {
+    MenuWindow menu(m_context);
+    ASSERT_TRUE(menu.ShowForm());
+    menu.cmdAny(0)->click();
+    BasicSettingsPage* page = menu.basicPage();
+    ASSERT_NE(page, nullptr);
+    QCheckBox* box = page->chkSyukujituAuto();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), S(u"祝日を自動で計算する"));
+    // On the start-at-login box's row, right of it, its text whole, left of the line before the
+    // page's buttons.
+    const QRect place = box->geometry();
+    const QRect login = page->chkAutostart()->geometry();
+    EXPECT_EQ(place.top(), login.top());
+    EXPECT_GT(place.left(), login.right());
+    EXPECT_GE(place.width(), box->sizeHint().width());
+    EXPECT_LT(place.right(), 520);
+    EXPECT_LE(place.bottom(), page->height());
+
+    // The fixture's file has no key: off.
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(key(QStringLiteral("SyukujituAuto")), QString()); // nothing before "確定"
+    page->cmdAny(0)->click();
+    EXPECT_EQ(key(QStringLiteral("SyukujituAuto")), QStringLiteral("1"));
+
+    // "初期化" puts back what the file holds; a new opening shows it too.
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(box->isChecked());
+    page->cmdAny(3)->click();
+    EXPECT_TRUE(box->isChecked());
+    page->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    menu.cmdAny(0)->click();
+    page = menu.basicPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->chkSyukujituAuto()->isChecked());
+    QTest::mouseClick(page->chkSyukujituAuto(), Qt::LeftButton);
+    page->cmdAny(0)->click();
+    EXPECT_EQ(key(QStringLiteral("SyukujituAuto")), QStringLiteral("0"));
+    page->close();
+}
+
 TEST_F(ConfigWindowTest, ScreenPageShowsSlotsAndColoursAndConfirmWritesAll) {
     MenuWindow menu(m_context);
     ASSERT_TRUE(menu.ShowForm());
