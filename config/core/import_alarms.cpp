@@ -101,6 +101,15 @@ QString BackUp(const QString& alarmDir, const QString& backupDir, bool clearFirs
 
 } // namespace
 
+bool BackupHoldsFiles(const ProgramFolder& folder) {
+    const QString backupDir = folder.path(kBackupFolder);
+    return QFileInfo(backupDir).isDir() && !FilesIn(backupDir).isEmpty();
+}
+
+QString BackUpAlarmFolder(const ProgramFolder& folder, const QString& alarmFolder, bool clearFirst) {
+    return BackUp(folder.path(alarmFolder), folder.path(kBackupFolder), clearFirst);
+}
+
 qsizetype MergeKeyBytes(const QString& name) {
     return TrimSpaces(name).compare(TodayFileName(), Qt::CaseInsensitive) == 0 ? 10 : 5;
 }
@@ -175,12 +184,11 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
         return outcome;
     }
 
-    const QString backupDir = folder.path(kBackupFolder);
-    const bool backupHolds = QFileInfo(backupDir).isDir() && !FilesIn(backupDir).isEmpty();
+    const bool backupHolds = BackupHoldsFiles(folder);
     if (backupHolds && !Ask(desktop, TwoLines(u"バックアップディレクトリにファイルが存在しています",
                                               u"バックアップファイルを削除して実行しますか？")))
         return outcome;
-    if (const QString error = BackUp(alarmDir, backupDir, backupHolds); !error.isEmpty()) {
+    if (const QString error = BackUpAlarmFolder(folder, alarmFolder, backupHolds); !error.isEmpty()) {
         Tell(desktop, error + QStringLiteral("\r\nアラームファイルは何も変更していません"),
              Desktop::MessageIcon::Warning);
         return outcome;

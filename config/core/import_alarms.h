@@ -26,6 +26,13 @@ QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QLis
 // The bytes of the file `current` with the file `imported` merged in (filesystem paths).
 Result<QByteArray> MergeAlarmFile(const QString& current, const QString& imported, qsizetype keyBytes);
 
+// "BackupAlarm" exists and holds a file: an import asks before it empties it.
+bool BackupHoldsFiles(const ProgramFolder& folder);
+// Copies the alarm folder's "*.txt" files (`alarmFolder`, stored relative form) to "BackupAlarm",
+// made when missing and emptied of its "*.txt" files first when `clearFirst`. The error names
+// the file that failed; the alarm folder is untouched either way.
+QString BackUpAlarmFolder(const ProgramFolder& folder, const QString& alarmFolder, bool clearFirst);
+
 // What an import did, for the page and the tests.
 struct ImportOutcome {
     bool ran = false;     // the alarm folder was backed up and the imported files handled

@@ -1,0 +1,228 @@
+// iCalendar export and import of the alarm folder: the round trip byte for byte, a file written
+// by another program, and files that are refused.
+#include "config/core/icalendar.h"
+#include "foundation/cp932.h"
+
+#include "temp_program_folder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace pemika;
+using pemika::testing::S;
+using pemika::testing::TempProgramFolder;
+
+namespace {
+
+const QString kAlarm = QStringLiteral("alarm\\user1\\");
+const QString kFixtures = QStringLiteral(PEMIKA_FIXTURES "/icalendar/");
+
+std::map<QString, QByteArray> Contents(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile in(QDir(folder).filePath(name));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        files[name] = in.readAll();
+    }
+    return files;
+}
+
+QByteArray Fixture(const QString& name) {
+    QFile in(kFixtures + name);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << name.toStdString();
+    return in.readAll();
+}
+
+IcsOptions Options(const char* zone, const QString& media = QString()) {
+    const QTimeZone tz(zone);
+    return IcsOptions{tz, QDate(2026, 12, 13), QDateTime(QDate(2026, 12, 13), QTime(10, 0), tz), media};
+}
+
+// Records of a file written in CP932, as text.
+QByteArray Records(const QStringList& records) {
+    QByteArray bytes;
+    for (const QString& record : records)
+        bytes += '"' + ToCp932(record) + "\"\r\n";
+    return bytes;
+}
+
+class IcalendarTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_dir.mkdir(kAlarm); }
+    QString alarmDir() const { return m_dir.path(kAlarm); }
+    Result<IcsImportPlan> plan(const QByteArray& ics, const IcsOptions& options) {
+        return PlanIcsImport(ics, QStringLiteral("test.ics"), alarmDir(), options);
+    }
+    // Plans and writes; the plan comes back for its log.
+    IcsImportPlan import(const QByteArray& ics, const IcsOptions& options) {
+        const Result<IcsImportPlan> planned = plan(ics, options);
+        EXPECT_TRUE(planned.ok()) << planned.error.toStdString();
+        EXPECT_EQ(ApplyIcsImport(planned.value, m_dir.folder(), kAlarm, false), QString());
+        return planned.value;
+    }
+
+    TempProgramFolder m_dir;
+};
+
+// Every kind of alarm file comes back byte for byte, whatever zone the export and import share:
+// the times go out as clock times of that zone and come back the same.
+TEST_F(IcalendarTest, ExportImportedIntoAnEmptyFolderGivesTheSameFiles) {
+    for (const char* zone : {"Asia/Tokyo", "America/New_York", "Europe/London"}) {
+        SCOPED_TRACE(zone);
+        const Result<IcsExport> exported = ExportIcs(kFixtures + QStringLiteral("alarms"), Options(zone));
+        ASSERT_TRUE(exported.ok()) << exported.error.toStdString();
+        EXPECT_EQ(exported.value.lines.size(), 10);
+        EXPECT_TRUE(exported.value.text.contains("TZID=" + QByteArray(zone)));
+        EXPECT_TRUE(exported.value.text.contains("BEGIN:VTIMEZONE"));
+        EXPECT_TRUE(exported.value.text.contains("RRULE:FREQ=WEEKLY;BYDAY=MO"));
+        EXPECT_TRUE(exported.value.text.contains("RRULE:FREQ=DAILY"));
+        EXPECT_TRUE(exported.value.text.contains("ACTION:DISPLAY"));
+
+        TempProgramFolder target;
+        target.mkdir(kAlarm);
+        const Result<IcsImportPlan> planned = PlanIcsImport(exported.value.text, QStringLiteral("export.ics"),
+                                                            target.path(kAlarm), Options(zone));
+        ASSERT_TRUE(planned.ok()) << planned.error.toStdString();
+        EXPECT_EQ(planned.value.skipped, 0) << planned.value.lines.join(u'\n').toStdString();
+        ASSERT_EQ(ApplyIcsImport(planned.value, target.folder(), kAlarm, false), QString());
+        EXPECT_EQ(Contents(target.path(kAlarm)), Contents(kFixtures + QStringLiteral("alarms")));
+    }
+}
+
+// A file from another program: its own VTIMEZONE, an all-day event, weekly and daily rules, a
+// long message. The alarms land at the clock time of the user's zone.
+TEST_F(IcalendarTest, FileOfAnotherProgramBecomesAlarms) {
+    m_dir.writeBytes(kAlarm + QStringLiteral("week1.txt"),
+                     Records({S(u";ﾌｧｲﾙ形式合わせ"), S(u"16:30@n既存@nteam\\x.wav")}));
+    const IcsImportPlan done = import(Fixture(QStringLiteral("other_program.ics")),
+                                      Options("Asia/Tokyo", QStringLiteral("team\\alarm1.wav")));
+
+    const QString header = S(u";ﾌｧｲﾙ形式合わせ");
+    const std::map<QString, QByteArray> expected = {
+        {QStringLiteral("everyday.txt"), Records({header, S(u"09:00@nMedicine@nteam\\alarm1.wav")})},
+        // A message longer than 40 bytes keeps the whole characters of its first 40.
+        {QStringLiteral("sc_20270115.txt"),
+         Records({S(u";0"), S(u"17:00@n新年のキックオフ会議～全員参加でお願いし@nteam\\alarm1.wav")})},
+        // 19:00 in Berlin is 03:00 the next morning in Tokyo; COUNT=3 gives three days.
+        {QStringLiteral("sc_20261219.txt"), Records({S(u";0"), S(u"03:00@nKurs@nteam\\alarm1.wav")})},
+        {QStringLiteral("sc_20261226.txt"), Records({S(u";0"), S(u"03:00@nKurs@nteam\\alarm1.wav")})},
+        {QStringLiteral("sc_20270102.txt"), Records({S(u";0"), S(u"03:00@nKurs@nteam\\alarm1.wav")})},
+        // The existing 16:30 on Mondays wins; Wednesdays get the stand-up.
+        {QStringLiteral("week1.txt"), Records({header, S(u"16:30@n既存@nteam\\x.wav")})},
+        {QStringLiteral("week3.txt"), Records({header, S(u"16:30@nStand-up@nteam\\alarm1.wav")})},
+    };
+    EXPECT_EQ(Contents(alarmDir()), expected);
+    EXPECT_EQ(done.added, 6);
+    EXPECT_EQ(done.skipped, 2);
+    const QString log = done.lines.join(u'\n');
+    EXPECT_TRUE(log.contains(S(u"スキップしました: 「大晦日」(20261231): 終日の予定はアラームにしません")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(S(u"同じ時刻のアラームが既にあります (week1.txt)"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(S(u"切り詰めました: 「新年のキックオフ会議"))) << log.toStdString();
+    // The old files went to the backup before anything changed.
+    EXPECT_EQ(Contents(m_dir.path(QStringLiteral("BackupAlarm"))).size(), 1u);
+}
+
+// Events that name no media file wait for the user's choice; with none they are skipped.
+TEST_F(IcalendarTest, EventsWithoutMediaNeedTheUsersChoice) {
+    const Result<IcsImportPlan> planned =
+        plan(Fixture(QStringLiteral("other_program.ics")), Options("Asia/Tokyo"));
+    ASSERT_TRUE(planned.ok());
+    EXPECT_TRUE(planned.value.needsMedia);
+    EXPECT_EQ(planned.value.added, 0);
+    EXPECT_TRUE(planned.value.files.isEmpty());
+    EXPECT_TRUE(planned.value.lines.join(u'\n').contains(S(u"再生するファイルが選ばれていません")));
+}
+
+// A file libical cannot take is refused whole, naming the line; the alarm folder stays as it was.
+TEST_F(IcalendarTest, MalformedFileIsRefusedNamingTheLine) {
+    m_dir.writeBytes(kAlarm + QStringLiteral("everyday.txt"), Records({S(u";ﾌｧｲﾙ形式合わせ")}));
+    const std::map<QString, QByteArray> before = Contents(alarmDir());
+    const QByteArray good = "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270101T090000\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {"a line that is no property",
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + good + "this is not a property\r\nEND:VCALENDAR\r\n",
+         u"test.ics の 8 行目: 読めない行です: this is not a property"},
+        {"a date that is no date",
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:b\r\nDTSTART:2027XX01T090000\r\nEND:"
+         "VEVENT\r\nEND:VCALENDAR\r\n",
+         u"test.ics の 5 行目"},
+        {"an unknown repetition",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20270101T090000\r\nRRULE:FREQ=SOMETIMES\r\nEND:"
+         "VEVENT\r\nEND:"
+         "VCALENDAR\r\n",
+         u"test.ics の 4 行目"},
+        {"an event never closed", "BEGIN:VCALENDAR\r\n" + good.left(good.size() - 12) + "END:VCALENDAR\r\n",
+         u"test.ics の 6 行目: 対応する BEGIN がありません"},
+        {"no calendar", "BEGIN:VEVENT\r\nEND:VEVENT\r\n",
+         u"test.ics の 1 行目: VCALENDAR で始まっていません"},
+        {"an empty file", "", u"test.ics: VCALENDAR がありません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result<IcsImportPlan> planned =
+            plan(c.text, Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+        ASSERT_FALSE(planned.ok());
+        EXPECT_TRUE(planned.error.contains(QString::fromUtf16(c.message))) << planned.error.toStdString();
+    }
+    EXPECT_EQ(Contents(alarmDir()), before);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path(QStringLiteral("BackupAlarm"))));
+}
+
+// Recurrences that no alarm file can hold become the dates within a year from today.
+TEST_F(IcalendarTest, BoundedOrIrregularRulesBecomeDatesWithinAYear) {
+    const QByteArray ics =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+        "BEGIN:VEVENT\r\nUID:m\r\nDTSTART:20261001T070000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=1\r\n"
+        "SUMMARY:monthly\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:o\r\nDTSTART:20250101T070000\r\nRRULE:FREQ=DAILY;COUNT=2\r\n"
+        "SUMMARY:over\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e\r\nDTSTART:20261214T080000\r\nRRULE:FREQ=DAILY\r\n"
+        "EXDATE:20261215T080000\r\nSUMMARY:except\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    const IcsImportPlan done = import(ics, Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+    const std::map<QString, QByteArray> files = Contents(alarmDir());
+    int monthly = 0, except = 0;
+    for (const auto& [name, bytes] : files) {
+        monthly += bytes.count("monthly");
+        except += bytes.count("except");
+        EXPECT_TRUE(name.startsWith(QStringLiteral("sc_"))) << name.toStdString();
+    }
+    EXPECT_EQ(monthly, 12); // 2027/01/01 ... 2027/12/01
+    EXPECT_TRUE(files.count(QStringLiteral("sc_20270101.txt")));
+    EXPECT_FALSE(files.count(QStringLiteral("sc_20261201.txt")));
+    EXPECT_EQ(except, 363); // 2026/12/14 ... 2027/12/12 but the excluded day
+    EXPECT_FALSE(files.at(QStringLiteral("sc_20261214.txt")).isEmpty());
+    EXPECT_FALSE(files.count(QStringLiteral("sc_20261215.txt")));
+    EXPECT_TRUE(done.lines.join(u'\n').contains(
+        S(u"「over」(20250101T070000): 今日から1年以内に繰り返しがありません")));
+}
+
+TEST(MemberMediaTest, NamesTheMemberOrTheFileThatIsMissing) {
+    TempProgramFolder dir;
+    dir.writeBytes(QStringLiteral("movie\\team\\alarm1.wav"), "RIFF");
+    MemberTables members;
+    members.MemberNames = {QString(), S(u"チーム")};
+    members.MemberDirs = {QString(), QStringLiteral("team")};
+    members.MemberCount = 1;
+    EXPECT_EQ(MemberMedia(dir.folder(), members, S(u"チーム"), QStringLiteral("alarm1.wav")).value,
+              QStringLiteral("team\\alarm1.wav"));
+    EXPECT_EQ(MemberMedia(dir.folder(), members, QStringLiteral("team"), QStringLiteral("alarm1.wav")).value,
+              QStringLiteral("team\\alarm1.wav"));
+    EXPECT_EQ(
+        MemberMedia(dir.folder(), members, QStringLiteral("nobody"), QStringLiteral("alarm1.wav")).error,
+        S(u"メンバー「nobody」は設定にありません"));
+    EXPECT_EQ(MemberMedia(dir.folder(), members, QStringLiteral("team"), QStringLiteral("missing.wav")).error,
+              S(u"メンバー「team」のディレクトリにファイル「missing.wav」がありません"));
+}
+
+} // namespace
