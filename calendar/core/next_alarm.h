@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <compare>
 #include <limits>
 
 namespace pemika {
