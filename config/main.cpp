@@ -1,5 +1,6 @@
 // The pemika_config executable: start-up only.
 #include "config/core/config_start.h"
+#include "config/core/ics_command.h"
 #include "config/window/menu_window.h"
 #include "foundation/gui/fonts.h"
 #include "foundation/gui/qt_desktop.h"
@@ -7,11 +8,101 @@
 #include "foundation/text.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QSessionManager>
+#include <QTextStream>
 
 using namespace pemika;
 
+namespace {
+
+// The command-line forms run without a display, so they are told apart before any application
+// object exists: a window program needs one that connects to the display.
+bool WantsCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView arg(argv[i]);
+        for (const char* option : {"--export-ics", "--import-ics", "--member", "--file"}) {
+            if (arg == option || arg.startsWith(QByteArray(option) + '='))
+                return true;
+        }
+        if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--help-all")
+            return true;
+    }
+    return false;
+}
+
+int RunCommandLine(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pemika_config"));
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Pemika の設定プログラム。オプションなしで設定画面を開きます。\n"
+                       "iCalendar のオプションでは画面を開かず、予定ごとに1行を出力します。"));
+    parser.addHelpOption();
+    const QCommandLineOption exportIcs(
+        QStringLiteral("export-ics"),
+        QStringLiteral("すべてのアラームとメッセージを iCalendar ファイルに書き出します"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption importIcs(
+        QStringLiteral("import-ics"),
+        QStringLiteral(
+            "iCalendar ファイルの予定をアラームとして追加します (先にアラームを 'BackupAlarm' に保存します)"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption member(
+        QStringLiteral("member"),
+        QStringLiteral("追加するアラームで再生するメンバー (表示名またはディレクトリ名)"),
+        QStringLiteral("NAME"));
+    const QCommandLineOption file(
+        QStringLiteral("file"),
+        QStringLiteral("追加するアラームで再生する、メンバーのディレクトリのファイル"),
+        QStringLiteral("MEDIA"));
+    parser.addOptions({exportIcs, importIcs, member, file});
+    parser.process(app);
+
+    if (parser.isSet(exportIcs) == parser.isSet(importIcs)) {
+        err << QStringLiteral("--export-ics と --import-ics のどちらか一つを指定してください") << Qt::endl;
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        err << QStringLiteral("余分な引数があります: %1").arg(parser.positionalArguments().join(u' '))
+            << Qt::endl;
+        return 2;
+    }
+    IcsCommand command;
+    if (parser.isSet(exportIcs)) {
+        if (parser.isSet(member) || parser.isSet(file)) {
+            err << QStringLiteral("--member と --file は --import-ics と一緒に使います") << Qt::endl;
+            return 2;
+        }
+        command.file = parser.value(exportIcs);
+    } else {
+        command.kind = IcsCommand::Kind::Import;
+        command.file = parser.value(importIcs);
+        command.member = parser.value(member);
+        command.media = parser.value(file);
+    }
+
+    const Result<ProgramFolder> opened = OpenProgramFolder(CurrentInstallPlaces());
+    if (!opened.ok()) {
+        err << opened.error << Qt::endl;
+        return 1;
+    }
+    const Result<ConfigPaths> paths = PrepareConfigFiles(opened.value, UserName());
+    if (!paths.ok()) {
+        err << paths.error << Qt::endl;
+        return 1;
+    }
+    QTextStream out(stdout);
+    return RunIcsCommand(command, opened.value, paths.value, out, err);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (WantsCommandLine(argc, argv))
+        return RunCommandLine(argc, argv);
     ChoosePlatformForSession();
     FontConfigPreload fontConfig;
     QApplication app(argc, argv);
