@@ -14,8 +14,9 @@ namespace pemika {
 namespace {
 
 const QString kViewerTitle = QStringLiteral("Viewer");
-// The tick comes every 3 s; a longer silence means the computer slept or the clock was set on.
-constexpr qint64 kAsleepMs = 60 * 1000;
+// The tick comes on every minute; a longer silence means the computer slept or the clock was set
+// on.
+constexpr qint64 kAsleepMs = 90 * 1000;
 
 // Set back by the seconds rather than set to hh:mm: in the hour the clock shows twice a set time
 // may land in the other pass of it.
@@ -181,6 +182,9 @@ void AlarmEngine::Complete() {
         m_state.PlaybackState = 0;
         break;
     }
+    // An alarm or a delivery that came due while this played waits for no minute tick.
+    if (m_host.checkSoon)
+        m_host.checkSoon();
 }
 
 void AlarmEngine::changeDate(const QDateTime& now) {

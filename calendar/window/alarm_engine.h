@@ -25,10 +25,12 @@ struct EngineHost {
     // Brings a minimised calendar window back (after an alarm ends).
     std::function<void()> restoreWindow;
     std::function<void(bool)> setViewChecked;
+    // Asks for a tick as soon as the current event is handled: the ticks come only on minutes.
+    std::function<void()> checkSoon;
 };
 
 // Plays what is due: the pending alarm, the random delivery and the day's first alarm, and
-// notices the change of date. Driven by the window's 3-second tick.
+// notices the change of date. Driven by the window's tick on every minute of the clock.
 class AlarmEngine {
 public:
     AlarmEngine(const ProgramFolder& folder, CalendarCore& core, RunState& state, const Clock& clock,

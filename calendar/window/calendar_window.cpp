@@ -53,6 +53,9 @@ constexpr QPoint kGridAt(252, 72);
 constexpr QRect kLogo(12, 76, 225, 169);
 // A window hidden before its first frame still gets its tray icon and first alarm after this.
 constexpr int kStartWithoutFrameMs = 500;
+// The first look at the alarms, after the start: a delivery or an alarm never competes with the
+// first frame and the pictures that follow it.
+constexpr int kFirstTickMs = 3000;
 
 QString Str(const char16_t* text) {
     return QString::fromUtf16(text);
@@ -114,12 +117,10 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
     host.dateChanged = [this](QDate today) { onDateChanged(today); };
     host.restoreWindow = [this] { restoreWindow(); };
     host.setViewChecked = [this](bool on) { m_mnuView->setChecked(on); };
+    host.checkSoon = [this] { QTimer::singleShot(0, this, &CalendarWindow::Tick); };
     m_engine =
         std::make_unique<AlarmEngine>(m_folder, m_core, m_state, m_clock, random, m_desktop, m_viewer, host);
-    m_timer.setInterval(3000);
-    connect(&m_timer, &QTimer::timeout, this, &CalendarWindow::Tick);
-    m_alarmTick.setSingleShot(true);
-    connect(&m_alarmTick, &QTimer::timeout, this, &CalendarWindow::Tick);
+    connect(&m_ticker, &MinuteTicker::tick, this, &CalendarWindow::Tick);
     m_timMrq.setInterval(100);
     connect(&m_timMrq, &QTimer::timeout, this, &CalendarWindow::SlideStep);
 }
@@ -322,7 +323,10 @@ QString CalendarWindow::ShowForm() {
         return error;
     NormalDraw(TrimSpaces(m_core.settings.TodayMessage));
     show();
-    m_timer.start();
+    m_ticker.start();
+    // The first look at the alarms comes once the start has settled, as it always has; from then
+    // on the ticks come on the minutes.
+    QTimer::singleShot(kFirstTickMs, this, &CalendarWindow::Tick);
     // The tray icon held the first frame back by about 5 ms, and a first alarm's player by far
     // longer: both wait for that frame, or for a window that is never painted, a little while.
     m_startPending = true;
@@ -450,14 +454,10 @@ void CalendarWindow::SlideStep() {
 }
 
 void CalendarWindow::Tick() {
+    if (m_exited)
+        return;
     m_bar->setTime(m_clock.now().toString(QStringLiteral("hh:mm")));
     m_engine->Tick();
-    // The 3-second tick may come up to 3 s after an alarm's minute: one more tick lands on it.
-    const QDateTime now = m_clock.now();
-    const QDateTime due = NextAlarmAt(m_core.settings, now);
-    const qint64 ms = due.isValid() ? now.msecsTo(due) : -1;
-    if (ms >= 0 && ms < m_timer.interval() && !m_alarmTick.isActive())
-        m_alarmTick.start(static_cast<int>(ms) + 10);
 }
 
 void CalendarWindow::onDateChanged(QDate today) {
@@ -727,8 +727,7 @@ void CalendarWindow::Exit() {
     if (!error.isEmpty())
         qWarning("%s", qUtf8Printable(error));
     m_desktop.TrayDelete(this);
-    m_timer.stop();
-    m_alarmTick.stop();
+    m_ticker.stop();
     m_timMrq.stop();
     emit exitRequested();
 }

@@ -5,6 +5,7 @@
 #include "calendar/media/viewer_port.h"
 #include "calendar/window/alarm_engine.h"
 #include "calendar/window/marquee.h"
+#include "calendar/window/minute_ticker.h"
 #include "calendar/window/month_grid.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/run_state.h"
@@ -58,7 +59,7 @@ public:
     QString SetSchedule(QDate date);
     void MrqStart(const QString& text);
     void NormalDraw(const QString& text);
-    // The 3-second tick: the clock and the change of date.
+    // The tick on every minute of the clock: the clock, the alarms and the change of date.
     void Tick();
     // One step of the sliding text (the 100 ms timer calls it).
     void SlideStep();
@@ -146,8 +147,7 @@ private:
     QAction* m_mnuSche = nullptr;
     QAction* m_mnuEnd = nullptr;
     QMenu* m_mnuRightClick = nullptr;
-    QTimer m_timer;
-    QTimer m_alarmTick; // lands a tick on the pending alarm's minute
+    MinuteTicker m_ticker;
     QTimer m_timMrq;
 
     QPixmap m_background;
