@@ -1,10 +1,19 @@
 #include "utility_page.h"
 
+#include "config/core/icalendar.h"
 #include "config/core/import_alarms.h"
 #include "config/core/member_folders.h"
 #include "config/window/log_window.h"
+#include "foundation/atomic_file.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QKeyEvent>
+#include <QStandardPaths>
 
 namespace pemika {
 namespace {
@@ -14,7 +23,7 @@ const QString kDescriptionColour = QStringLiteral("rgb(255, 150, 150)");
 } // namespace
 
 UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
-    : ConfigWindow(context, QStringLiteral("frmSKE005"), QStringLiteral("その他の設定"), QSize(634, 352), 0,
+    : ConfigWindow(context, QStringLiteral("frmSKE005"), QStringLiteral("その他の設定"), QSize(634, 416), 0,
                    3, parent, Qt::Dialog) {
     auto block = [this](int label, const QStringList& lines, int top, int height, int button,
                         const QString& caption) {
@@ -49,6 +58,20 @@ UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
                    QStringLiteral("準備ができたら下の'ディレクトリを作成する'を実行してください")},
                   224, 72, 6, QStringLiteral("ディレクトリを作成")),
             &QPushButton::clicked, this, &UtilityPage::CreateMemberFolders);
+    connect(block(23,
+                  {QStringLiteral("アラームとメッセージをiCalendar(.ics)ファイルに書き出せます"),
+                   QStringLiteral(
+                       "ほかのカレンダーの予定をアラームとして追加できます (元アラームを'BackupAlarm'に"
+                       "保存し、同じ時刻のアラームは元ファイルが優先されます)"),
+                   QStringLiteral("再生するファイルのない予定には、選んだメンバーのファイルを使います")},
+                  334, 56, 7, QStringLiteral("iCalendarに書き出し")),
+            &QPushButton::clicked, this, &UtilityPage::ExportIcs);
+    connect(
+        AddButton(QStringLiteral("cmdAny_8"), QStringLiteral("iCalendarから追加"), QRect(216, 392, 200, 24)),
+        &QPushButton::clicked, this, &UtilityPage::ImportIcs);
+
+    m_chooseFile = [this](bool save) { return ChooseFileInDialog(save); };
+    m_chooseMedia = [this] { return ChooseMediaInDialog(); };
 
     AddLine(QRect(538, 8, 2, height() - 16));
     connect(AddButton(QStringLiteral("cmdAny_1"), QStringLiteral("終了"), QRect(550, height() - 44, 72, 28)),
@@ -105,6 +128,132 @@ void UtilityPage::CreateMemberFolders() {
         return;
     pemika::CreateMemberFolders(m_context.folder, m_context.members.MemberDirs,
                                 [log](const QString& line) { log->Append(line); });
+}
+
+void UtilityPage::setChoosers(FileChooser file, MediaChooser media) {
+    m_chooseFile = std::move(file);
+    m_chooseMedia = std::move(media);
+}
+
+void UtilityPage::Warn(const QString& text) {
+    m_context.desktop.ShowMessage(text, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
+}
+
+QString UtilityPage::ChooseFileInDialog(bool save) {
+    const QString filter = QStringLiteral("iCalendar (*.ics);;すべてのファイル (*)");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (save)
+        return QFileDialog::getSaveFileName(this, QStringLiteral("iCalendarに書き出し"),
+                                            QDir(documents).filePath(QStringLiteral("pemika.ics")), filter);
+    return QFileDialog::getOpenFileName(this, QStringLiteral("iCalendarから追加"), documents, filter);
+}
+
+// The member, then one of the files of its folder: what an imported event without its own media
+// plays.
+QString UtilityPage::ChooseMediaInDialog() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("再生するファイル"));
+    auto* members = new QComboBox(&dialog);
+    auto* files = new QComboBox(&dialog);
+    const MemberTables& tables = m_context.members;
+    for (int i = 1; i <= tables.MemberCount && i < tables.MemberDirs.size(); ++i) {
+        if (tables.MemberDirs[i].isEmpty())
+            continue;
+        const QString name = i < tables.MemberNames.size() && !tables.MemberNames[i].isEmpty()
+                                 ? tables.MemberNames[i]
+                                 : tables.MemberDirs[i];
+        members->addItem(name, tables.MemberDirs[i]);
+    }
+    auto fill = [this, members, files] {
+        files->clear();
+        const QString dir =
+            m_context.folder.path(QStringLiteral("movie\\") + members->currentData().toString());
+        files->addItems(QDir(dir).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+    };
+    connect(members, &QComboBox::currentIndexChanged, &dialog, fill);
+    fill();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("メンバー"), members);
+    form->addRow(QStringLiteral("ファイル"), files);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted || files->currentText().isEmpty())
+        return {};
+    return members->currentData().toString() + u'\\' + files->currentText();
+}
+
+void UtilityPage::ExportIcs() {
+    const QString path = m_chooseFile(true);
+    if (path.isEmpty())
+        return;
+    const Result<IcsExport> exported =
+        pemika::ExportIcs(m_context.folder.path(m_context.paths.AlarmFolder), CurrentIcsOptions());
+    if (!exported.ok()) {
+        Warn(exported.error + QStringLiteral("\r\n書き出しませんでした"));
+        return;
+    }
+    if (const QString error = WriteFileAtomic(path, exported.value.text); !error.isEmpty()) {
+        Warn(error + QStringLiteral("\r\n書き出しませんでした"));
+        return;
+    }
+    LogWindow* log = m_context.openLog();
+    for (const QString& line : exported.value.lines)
+        log->Append(line);
+    log->Append(QStringLiteral("%1 に %2 件を書き出しました").arg(path).arg(exported.value.lines.size()));
+}
+
+void UtilityPage::ImportIcs() {
+    const QString path = m_chooseFile(false);
+    if (path.isEmpty())
+        return;
+    const Result<QByteArray> bytes = ReadFileBytes(path);
+    if (!bytes.ok()) {
+        Warn(bytes.error);
+        return;
+    }
+    const QString alarmDir = m_context.folder.path(m_context.paths.AlarmFolder);
+    const QString name = QFileInfo(path).fileName();
+    IcsOptions options = CurrentIcsOptions();
+    Result<IcsImportPlan> plan = PlanIcsImport(bytes.value, name, alarmDir, options);
+    if (plan.ok() && plan.value.needsMedia) {
+        options.media = m_chooseMedia();
+        if (options.media.isEmpty())
+            return;
+        plan = PlanIcsImport(bytes.value, name, alarmDir, options);
+    }
+    if (!plan.ok()) {
+        Warn(plan.error + QStringLiteral("\r\nアラームファイルは何も変更していません"));
+        return;
+    }
+    if (!plan.value.files.isEmpty()) {
+        if (m_context.desktop.ShowMessage(
+                TwoLines(u"iCalendarファイルからアラームを追加します", u"よろしいですか？"),
+                Desktop::MessageType::OkCancel, QString(),
+                Desktop::MessageIcon::Warning) != Desktop::Answer::Ok)
+            return;
+        const bool backupHolds = BackupHoldsFiles(m_context.folder);
+        if (backupHolds &&
+            m_context.desktop.ShowMessage(TwoLines(u"バックアップディレクトリにファイルが存在しています",
+                                                   u"バックアップファイルを削除して実行しますか？"),
+                                          Desktop::MessageType::OkCancel, QString(),
+                                          Desktop::MessageIcon::Warning) != Desktop::Answer::Ok)
+            return;
+        if (const QString error =
+                ApplyIcsImport(plan.value, m_context.folder, m_context.paths.AlarmFolder, backupHolds);
+            !error.isEmpty()) {
+            Warn(error);
+            return;
+        }
+    }
+    LogWindow* log = m_context.openLog();
+    for (const QString& line : plan.value.lines)
+        log->Append(line);
+    log->Append(QStringLiteral("%1 から %2 件を追加しました (スキップ %3 件)")
+                    .arg(name)
+                    .arg(plan.value.added)
+                    .arg(plan.value.skipped));
 }
 
 } // namespace pemika

@@ -3,12 +3,14 @@
 
 #include "config/window/config_page.h"
 
+#include <functional>
+
 namespace pemika {
 
 class LogWindow;
 
-// Three one-shot operations over the folder tree: the import of alarm files, the renaming of
-// member pictures and the creation of member folders.
+// One-shot operations over the folder tree: the import of alarm files, the renaming of member
+// pictures, the creation of member folders, and the alarms as an iCalendar file and back.
 class UtilityPage final : public ConfigWindow {
     Q_OBJECT
 public:
@@ -22,6 +24,15 @@ public:
     void ImportAlarms();
     void RenamePictures();
     void CreateMemberFolders();
+    void ExportIcs();
+    void ImportIcs();
+
+    // The file the user picks for an export (`save`) or an import; empty when cancelled.
+    using FileChooser = std::function<QString(bool save)>;
+    // The stored "dir\file" of the member and media file the user picks; empty when cancelled.
+    using MediaChooser = std::function<QString()>;
+    // Tests answer the choices themselves.
+    void setChoosers(FileChooser file, MediaChooser media);
 
 protected:
     QString SetUpPage() override;
@@ -31,6 +42,12 @@ protected:
 private:
     // Asks `question`; on OK opens the log and returns it, else null.
     LogWindow* AskAndOpenLog(const QString& question);
+    QString ChooseFileInDialog(bool save);
+    QString ChooseMediaInDialog();
+    void Warn(const QString& text);
+
+    FileChooser m_chooseFile;
+    MediaChooser m_chooseMedia;
 };
 
 } // namespace pemika
