@@ -23,7 +23,7 @@ const QString kDescriptionColour = QStringLiteral("rgb(255, 150, 150)");
 } // namespace
 
 UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
-    : ConfigWindow(context, QStringLiteral("frmSKE005"), QStringLiteral("その他の設定"), QSize(634, 416), 0,
+    : ConfigWindow(context, QStringLiteral("frmSKE005"), QStringLiteral("その他の設定"), QSize(634, 444), 0,
                    3, parent, Qt::Dialog) {
     auto block = [this](int label, const QStringList& lines, int top, int height, int button,
                         const QString& caption) {
@@ -60,14 +60,13 @@ UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
             &QPushButton::clicked, this, &UtilityPage::CreateMemberFolders);
     connect(block(23,
                   {QStringLiteral("アラームとメッセージをiCalendar(.ics)ファイルに書き出せます"),
-                   QStringLiteral(
-                       "ほかのカレンダーの予定をアラームとして追加できます (元アラームを'BackupAlarm'に"
-                       "保存し、同じ時刻のアラームは元ファイルが優先されます)"),
+                   QStringLiteral("ほかのカレンダーの予定をアラームとして追加できます"),
+                   QStringLiteral("追加の前に元アラームを'BackupAlarm'に保存します"),
                    QStringLiteral("再生するファイルのない予定には、選んだメンバーのファイルを使います")},
-                  334, 56, 7, QStringLiteral("iCalendarに書き出し")),
+                  334, 72, 7, QStringLiteral("iCalendarに書き出し")),
             &QPushButton::clicked, this, &UtilityPage::ExportIcs);
     connect(
-        AddButton(QStringLiteral("cmdAny_8"), QStringLiteral("iCalendarから追加"), QRect(216, 392, 200, 24)),
+        AddButton(QStringLiteral("cmdAny_8"), QStringLiteral("iCalendarから追加"), QRect(216, 408, 200, 24)),
         &QPushButton::clicked, this, &UtilityPage::ImportIcs);
 
     m_chooseFile = [this](bool save) { return ChooseFileInDialog(save); };
