@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -214,7 +213,8 @@ QString FitBytes(const QString& text, qsizetype bytes, bool* cut) {
 // unfolded lines that hold something: a property with an empty value ("LOCATION:"), which many
 // programs write and libical refuses, says nothing and is left out.
 Result<QByteArray> CheckLines(const QByteArray& ics, const QString& name) {
-    const QList<QByteArray> physical = ics.split('\n');
+    // Some programs begin their UTF-8 files with a byte order mark.
+    const QList<QByteArray> physical = (ics.startsWith("\xEF\xBB\xBF") ? ics.mid(3) : ics).split('\n');
     QByteArray kept;
     QList<QByteArray> stack;
     QByteArray logical;
@@ -288,7 +288,7 @@ struct Target {
 
 class Planner {
 public:
-    Planner(const QString& alarmDir, const IcsOptions& options) : m_dir(alarmDir), m_options(options) {
+    explicit Planner(const QString& alarmDir) : m_dir(alarmDir) {
         for (const QString& name : QDir(alarmDir).entryList(QDir::Files))
             m_existing.insert(name.toLower(), name);
     }
@@ -398,7 +398,6 @@ private:
     }
 
     QString m_dir;
-    const IcsOptions& m_options;
     QHash<QString, QString> m_existing; // lower-case name -> name in the folder
     QMap<QString, Target> m_targets;
     QMap<QString, QByteArray> m_adMessages;
@@ -735,7 +734,7 @@ Result<IcsImportPlan> PlanIcsImport(const QByteArray& ics, const QString& name, 
                 .arg(name, error ? FromIcal(icalproperty_get_xlicerror(error)) : QString()));
     }
 
-    Planner planner(alarmDir, options);
+    Planner planner(alarmDir);
     for (icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
          event; event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
         if (const QString error = ImportEvent(event, planner, options); !error.isEmpty())

@@ -207,6 +207,21 @@ TEST_F(IcalendarTest, BoundedOrIrregularRulesBecomeDatesWithinAYear) {
         S(u"「over」(20250101T070000): 今日から1年以内に繰り返しがありません")));
 }
 
+// What other programs commonly write is read: a byte order mark, bare LF line ends, a folded
+// line, a property with an empty value, a time in UTC.
+TEST_F(IcalendarTest, CommonFormsOfOtherProgramsAreRead) {
+    const QByteArray ics = "\xEF\xBB\xBF"
+                           "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VEVENT\nUID:f\n"
+                           "DTSTART:20270201T000000Z\nLOCATION:\nDESCRIPTION:\n"
+                           "SUMMARY:\xE6\x9C\x9D\xE4\xBC\x9A\n \xE8\xAD\xB0\n"
+                           "END:VEVENT\nEND:VCALENDAR\n";
+    const IcsImportPlan done = import(ics, Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+    EXPECT_EQ(done.added, 1) << done.lines.join(u'\n').toStdString();
+    const std::map<QString, QByteArray> expected = {
+        {QStringLiteral("sc_20270201.txt"), Records({S(u";0"), S(u"09:00@n朝会議@nteam\\a.wav")})}};
+    EXPECT_EQ(Contents(alarmDir()), expected);
+}
+
 TEST(MemberMediaTest, NamesTheMemberOrTheFileThatIsMissing) {
     TempProgramFolder dir;
     dir.writeBytes(QStringLiteral("movie\\team\\alarm1.wav"), "RIFF");
