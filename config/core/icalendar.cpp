@@ -406,8 +406,12 @@ private:
 
 // The clock time in the alarms' zone of a point in time libical gives.
 QDateTime LocalTime(const icaltimetype& time, const QTimeZone& zone) {
-    if (!time.zone && !icaltime_is_utc(time)) {
-        // Floating: the same clock time wherever it is read.
+    // Floating, or already the alarms' zone: the clock time as written. Through UTC a time in
+    // the hour that summer time skips would move, and one in the hour it repeats could.
+    const bool sameZone =
+        time.zone && !icaltime_is_utc(time) &&
+        QByteArrayView(icaltimezone_get_tzid(const_cast<icaltimezone*>(time.zone))) == zone.id();
+    if ((!time.zone && !icaltime_is_utc(time)) || sameZone) {
         return QDateTime(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second),
                          zone);
     }

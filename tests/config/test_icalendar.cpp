@@ -93,6 +93,21 @@ TEST_F(IcalendarTest, ExportImportedIntoAnEmptyFolderGivesTheSameFiles) {
     }
 }
 
+// Clock times that summer time skips or repeats come back as they were written.
+TEST_F(IcalendarTest, TimesAroundSummerTimeComeBackUnchanged) {
+    m_dir.writeBytes(kAlarm + QStringLiteral("sc_20270314.txt"),
+                     Records({S(u";1"), S(u"02:30@nskipped hour@nteam\\a.wav")}));
+    m_dir.writeBytes(kAlarm + QStringLiteral("sc_20271107.txt"),
+                     Records({S(u";2"), S(u"01:30@nrepeated hour@nteam\\a.wav")}));
+    const std::map<QString, QByteArray> before = Contents(alarmDir());
+    const Result<IcsExport> exported = ExportIcs(alarmDir(), Options("America/New_York"));
+    ASSERT_TRUE(exported.ok());
+    for (const auto& [name, bytes] : before)
+        QFile::remove(QDir(alarmDir()).filePath(name));
+    import(exported.value.text, Options("America/New_York"));
+    EXPECT_EQ(Contents(alarmDir()), before);
+}
+
 // A file from another program: its own VTIMEZONE, an all-day event, weekly and daily rules, a
 // long message. The alarms land at the clock time of the user's zone.
 TEST_F(IcalendarTest, FileOfAnotherProgramBecomesAlarms) {
