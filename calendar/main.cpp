@@ -1,11 +1,14 @@
 // The pemika executable: start-up only.
+#include "calendar/core/alarm_path_check.h"
 #include "calendar/core/startup.h"
 #include "calendar/core/weekday_wallpaper.h"
 #include "calendar/editing/alarm_input_dialog.h"
 #include "calendar/media/module_player.h"
+#include "calendar/media/player_module_probe.h"
 #include "calendar/media/splash_window.h"
 #include "calendar/media/viewer_window.h"
 #include "calendar/media/wallpaper_window.h"
+#include "calendar/window/alarm_path_watch.h"
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/run_state.h"
@@ -132,6 +135,27 @@ int main(int argc, char** argv) {
     window.alarmDialogPlace = [&alarmDialog, alarmPlace] {
         return alarmDialog ? alarmDialog->frameGeometry().topLeft() : alarmPlace;
     };
+    // An alarm that would ring silently (no player module, no decoder for its file, no audio
+    // output, no file) is said once, after the first frame: the check loads GStreamer, which the
+    // start never needs.
+    AlarmPathWatch pathWatch;
+    QObject::connect(&window, &CalendarWindow::started, &window, [&] {
+        pathWatch.Start(
+            [folder, paths = core.paths, today = clock.now().date()] {
+                ModuleProbe module(folder.module(u"pemika_player"));
+                AlarmPathCheck check(folder, paths.MovieFolder, module);
+                return check.Run(AlarmsAhead(folder, paths.AlarmFolder, today));
+            },
+            [&window, &desktop](const AlarmPathReport& report) {
+                if (report.ok())
+                    return;
+                // Also for whoever started it from a terminal, or reads the session's log.
+                qWarning("%s", qUtf8Printable(AlarmPathMessage(report)));
+                window.MrqStart(AlarmPathBarText(report));
+                desktop.ShowMessage(AlarmPathMessage(report), Desktop::MessageType::Ok, QString(),
+                                    Desktop::MessageIcon::Warning);
+            });
+    });
     if (QString error = window.ShowForm(); !error.isEmpty())
         return Fail(desktop, error + QStringLiteral(
                                          "\r\n壁紙ファイル、システムに必要な画像ファイルが存在していません"));
