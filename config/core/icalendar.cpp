@@ -311,7 +311,7 @@ public:
         target->keys.insert(key);
         target->added.append(bytes);
         ++m_plan.added;
-        m_plan.lines.append(QStringLiteral("追加しました: %1 %2").arg(target->name, record));
+        m_plan.lines.append(QStringLiteral("追加しました: %1 %2").arg(target->name, record) + cutNote());
         return {};
     }
 
@@ -342,7 +342,7 @@ public:
             return bytes.error;
         m_adMessages.insert(name, bytes.value);
         ++m_plan.added;
-        m_plan.lines.append(QStringLiteral("追加しました: %1").arg(name));
+        m_plan.lines.append(QStringLiteral("追加しました: %1").arg(name) + cutNote());
         return {};
     }
 
@@ -351,7 +351,9 @@ public:
         m_plan.lines.append(QStringLiteral("スキップしました: %1: %2").arg(label, reason));
     }
 
-    void note(const QString& line) { m_plan.lines.append(line); }
+    // Said on the event's own line, so that each event stays one line of the log.
+    void beginEvent() { m_cut = false; }
+    void markCut() { m_cut = true; }
     void needMedia() { m_plan.needsMedia = true; }
 
     Result<IcsImportPlan> finish() {
@@ -397,7 +399,10 @@ private:
         return {};
     }
 
+    QString cutNote() const { return m_cut ? QStringLiteral(" (メッセージを切り詰めました)") : QString(); }
+
     QString m_dir;
+    bool m_cut = false;
     QHash<QString, QString> m_existing; // lower-case name -> name in the folder
     QMap<QString, Target> m_targets;
     QMap<QString, QByteArray> m_adMessages;
@@ -464,6 +469,7 @@ QString Label(icalcomponent* event, const QString& summary) {
 }
 
 QString ImportEvent(icalcomponent* event, Planner& planner, const IcsOptions& options) {
+    planner.beginEvent();
     const QString summary = FromIcal(icalcomponent_get_summary(event));
     const QString label = Label(event, summary);
     const icaltimetype start = icalcomponent_get_dtstart(event);
@@ -481,7 +487,7 @@ QString ImportEvent(icalcomponent* event, Planner& planner, const IcsOptions& op
             return {};
         }
         if (cut)
-            planner.note(QStringLiteral("切り詰めました: %1: 40バイトまで").arg(label));
+            planner.markCut();
         return planner.add(TodayFileName(), DateText(day) + QStringLiteral("--") + message,
                            ToCp932(kHeaderRecord), label);
     }
@@ -494,7 +500,7 @@ QString ImportEvent(icalcomponent* event, Planner& planner, const IcsOptions& op
             message, OneLine(XProperty(event, kMediaProperty)),
             FitBytes(OneLine(XProperty(event, kFirstAlarmMessageProperty)), kMessageBytes, &cutFirst)};
         if (cut || cutFirst)
-            planner.note(QStringLiteral("切り詰めました: %1").arg(label));
+            planner.markCut();
         return planner.addAdMessage(day, content, label);
     }
     QString faceMark = XProperty(event, kFaceMarkProperty).trimmed();
@@ -519,7 +525,7 @@ QString ImportEvent(icalcomponent* event, Planner& planner, const IcsOptions& op
     }
     const QString message = FitBytes(OneLine(summary), kMessageBytes, &cut);
     if (cut)
-        planner.note(QStringLiteral("切り詰めました: %1: 40バイトまで").arg(label));
+        planner.markCut();
     const bool floating = !start.zone && !icaltime_is_utc(start);
     const QDateTime first = LocalTime(start, options.zone);
     auto record = [&](const QDateTime& at) {

@@ -137,7 +137,11 @@ TEST_F(IcalendarTest, FileOfAnotherProgramBecomesAlarms) {
     EXPECT_TRUE(log.contains(S(u"スキップしました: 「大晦日」(20261231): 終日の予定はアラームにしません")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(S(u"同じ時刻のアラームが既にあります (week1.txt)"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(S(u"切り詰めました: 「新年のキックオフ会議"))) << log.toStdString();
+    EXPECT_TRUE(done.lines.contains(S(u"追加しました: sc_20270115.txt "
+                                      u"17:00@n新年のキックオフ会議～全員参加でお願いし@nteam\\alarm1.wav "
+                                      u"(メッセージを切り詰めました)")))
+        << log.toStdString();
+    EXPECT_EQ(done.lines.size(), 8); // one per record added or event skipped
     // The old files went to the backup before anything changed.
     EXPECT_EQ(Contents(m_dir.path(QStringLiteral("BackupAlarm"))).size(), 1u);
 }
