@@ -445,14 +445,36 @@ std::optional<QList<int>> RuleWeekdays(const icalrecurrencetype& rule) {
     return days;
 }
 
+// The point in time of a libical time; a floating time counts as UTC, as libical's own
+// recurrence expansion counts it.
+qint64 Seconds(const icaltimetype& time) {
+    return icaltime_as_timet_with_zone(time, time.zone ? time.zone : icaltimezone_get_utc_timezone());
+}
+
+// The occurrences of each repeating event (by UID) that another event of the file replaces.
+using Overrides = QHash<QString, QSet<qint64>>;
+Overrides OverriddenOccurrences(icalcomponent* calendar) {
+    Overrides overrides;
+    for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
+         event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        if (icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY))
+            overrides[FromIcal(icalcomponent_get_uid(event))].insert(
+                Seconds(icalproperty_get_datetime_with_component(id, event)));
+    }
+    return overrides;
+}
+
 struct Occurrences {
     QList<QDateTime> times;
     const QTimeZone* zone;
     bool floating;
+    QSet<qint64> replaced;
 };
 
 void CollectOccurrence(icalcomponent*, icaltime_span* span, void* data) {
     auto* found = static_cast<Occurrences*>(data);
+    if (found->replaced.contains(span->start))
+        return;
     if (found->floating) {
         const QDateTime utc = QDateTime::fromSecsSinceEpoch(span->start, QTimeZone::utc());
         found->times.append(QDateTime(utc.date(), utc.time(), *found->zone));
@@ -468,7 +490,8 @@ QString Label(icalcomponent* event, const QString& summary) {
     return QStringLiteral("「%1」(%2)").arg(summary, when);
 }
 
-QString ImportEvent(icalcomponent* event, Planner& planner, const IcsOptions& options) {
+QString ImportEvent(icalcomponent* event, Planner& planner, const IcsOptions& options,
+                    const Overrides& overrides) {
     planner.beginEvent();
     const QString summary = FromIcal(icalcomponent_get_summary(event));
     const QString label = Label(event, summary);
@@ -563,7 +586,7 @@ QString ImportEvent(icalcomponent* event, Planner& planner, const IcsOptions& op
     }
 
     // Any other repetition: its occurrences from today for a year, as date alarms.
-    Occurrences found{{}, &options.zone, floating};
+    Occurrences found{{}, &options.zone, floating, overrides.value(FromIcal(icalcomponent_get_uid(event)))};
     const QDateTime from(options.today, QTime(0, 0), options.zone);
     const QDateTime to(options.today.addYears(1), QTime(0, 0), options.zone);
     icaltimezone* utc = icaltimezone_get_utc_timezone();
@@ -745,9 +768,10 @@ Result<IcsImportPlan> PlanIcsImport(const QByteArray& ics, const QString& name, 
     }
 
     Planner planner(alarmDir);
+    const Overrides overrides = OverriddenOccurrences(calendar.get());
     for (icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
          event; event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
-        if (const QString error = ImportEvent(event, planner, options); !error.isEmpty())
+        if (const QString error = ImportEvent(event, planner, options, overrides); !error.isEmpty())
             return Result<IcsImportPlan>::failure(error);
     }
     return planner.finish();

@@ -241,6 +241,23 @@ TEST_F(IcalendarTest, CommonFormsOfOtherProgramsAreRead) {
     EXPECT_EQ(Contents(alarmDir()), expected);
 }
 
+// A moved occurrence of a repeating event replaces the one it moves; it is not added twice.
+TEST_F(IcalendarTest, MovedOccurrenceReplacesTheRepeatedOne) {
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+                           "BEGIN:VEVENT\r\nUID:r\r\nDTSTART;TZID=Asia/Tokyo:20261214T190000\r\n"
+                           "RRULE:FREQ=DAILY;COUNT=3\r\nSUMMARY:lesson\r\nEND:VEVENT\r\n"
+                           "BEGIN:VEVENT\r\nUID:r\r\nRECURRENCE-ID;TZID=Asia/Tokyo:20261215T190000\r\n"
+                           "DTSTART;TZID=Asia/Tokyo:20261215T200000\r\nSUMMARY:lesson moved\r\nEND:VEVENT\r\n"
+                           "END:VCALENDAR\r\n";
+    import(ics, Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+    const std::map<QString, QByteArray> expected = {
+        {QStringLiteral("sc_20261214.txt"), Records({S(u";0"), S(u"19:00@nlesson@nteam\\a.wav")})},
+        {QStringLiteral("sc_20261215.txt"), Records({S(u";0"), S(u"20:00@nlesson moved@nteam\\a.wav")})},
+        {QStringLiteral("sc_20261216.txt"), Records({S(u";0"), S(u"19:00@nlesson@nteam\\a.wav")})},
+    };
+    EXPECT_EQ(Contents(alarmDir()), expected);
+}
+
 TEST(MemberMediaTest, NamesTheMemberOrTheFileThatIsMissing) {
     TempProgramFolder dir;
     dir.writeBytes(QStringLiteral("movie\\team\\alarm1.wav"), "RIFF");
