@@ -57,6 +57,10 @@ public:
     // Turns the start at login on (starting `program`, a full path) or off. Returns the
     // description of a failure, naming what could not be changed, or the empty text.
     virtual QString SetStartAtLogin(bool on, const QString& program) = 0;
+    // A desktop notification from the program (`picture` a file path or empty); activating it
+    // runs `onActivated`. Where the desktop shows none, nothing happens and nothing fails.
+    virtual void Notify(const QString& summary, const QString& body, const QString& picture,
+                        std::function<void()> onActivated) = 0;
 };
 
 } // namespace pemika

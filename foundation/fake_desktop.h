@@ -18,8 +18,9 @@ public:
     bool singleInstance = true;
     bool trayAvailable = true;
     bool startsAtLogin = false;
-    QString startAtLoginError; // what SetStartAtLogin reports; empty: it works
-    TrayHandler trayHandler;   // what the window asked to hear from its icon
+    QString startAtLoginError;                   // what SetStartAtLogin reports; empty: it works
+    TrayHandler trayHandler;                     // what the window asked to hear from its icon
+    std::function<void()> notificationActivated; // the last notification's activation
     // Runs while a message box is open, as timer ticks would.
     std::function<void()> whileMessageOpen;
 
@@ -72,6 +73,11 @@ public:
         if (startAtLoginError.isEmpty())
             startsAtLogin = on;
         return startAtLoginError;
+    }
+    void Notify(const QString& summary, const QString& body, const QString& picture,
+                std::function<void()> onActivated) override {
+        record(QStringLiteral("Notify"), summary + u'|' + body + u'|' + picture);
+        notificationActivated = std::move(onActivated);
     }
 
 private:

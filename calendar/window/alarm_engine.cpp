@@ -56,7 +56,14 @@ void AlarmEngine::CheckAlarm() {
     if (m_state.PlaybackState == 0 && IsNextAlarmDue(s, now)) {
         m_state.PlaybackState = 1;
         m_rang = NextAlarmMinute(s);
-        m_viewer.PlayMedia(kViewerTitle, movieFile(s.NextAlarmFile), MediaKindOf(s.NextAlarmFile));
+        // Taken before the play: a file that fails at once completes and moves the slot on.
+        const QString time = s.NextAlarmTime;
+        const QString message = s.NextAlarmMessage;
+        const QString file = s.NextAlarmFile;
+        const MediaKind kind = MediaKindOf(file);
+        m_viewer.PlayMedia(kViewerTitle, movieFile(file), kind);
+        if (m_host.alarmStarted)
+            m_host.alarmStarted(time, message, file, kind);
     }
     checkDelivery(now);
 }

@@ -27,6 +27,9 @@ struct EngineHost {
     std::function<void(bool)> setViewChecked;
     // Asks for a tick as soon as the current event is handled: the ticks come only on minutes.
     std::function<void()> checkSoon;
+    // An alarm began to play: its "hh:mm", message and stored file ("dir\\name").
+    std::function<void(const QString& time, const QString& message, const QString& file, MediaKind kind)>
+        alarmStarted;
 };
 
 // Plays what is due: the pending alarm, the random delivery and the day's first alarm, and

@@ -118,6 +118,8 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
     host.restoreWindow = [this] { restoreWindow(); };
     host.setViewChecked = [this](bool on) { m_mnuView->setChecked(on); };
     host.checkSoon = [this] { QTimer::singleShot(0, this, &CalendarWindow::Tick); };
+    host.alarmStarted = [this](const QString& time, const QString& message, const QString& file,
+                               MediaKind kind) { notifyAlarm(time, message, file, kind); };
     m_engine =
         std::make_unique<AlarmEngine>(m_folder, m_core, m_state, m_clock, random, m_desktop, m_viewer, host);
     connect(&m_ticker, &MinuteTicker::tick, this, &CalendarWindow::Tick);
@@ -458,6 +460,31 @@ void CalendarWindow::Tick() {
         return;
     m_bar->setTime(m_clock.now().toString(QStringLiteral("hh:mm")));
     m_engine->Tick();
+}
+
+void CalendarWindow::notifyAlarm(const QString& time, const QString& message, const QString& file,
+                                 MediaKind kind) {
+    // Seen already: the calendar is on screen and the viewer shows the movie.
+    if (isVisible() && !isMinimized() && kind != MediaKind::Sound)
+        return;
+    const Catalogues& catalogues = m_core.catalogues;
+    const QString memberDir = TrimSpaces(file.section(u'\\', 0, 0));
+    QString picture;
+    for (int m = 1; m <= catalogues.MemberCount; ++m) {
+        if (TrimSpaces(catalogues.MemberDir(m)) == memberDir) {
+            picture = catalogues.MemberPicture(0, m - 1);
+            break;
+        }
+    }
+    const QString title = TrimSpaces(m_core.settings.Title);
+    m_desktop.Notify(title.isEmpty() ? QStringLiteral("Pemika") : title,
+                     TrimSpaces(time) + QStringLiteral("  ") + TrimSpaces(message), picture, [this] {
+                         if (m_exited)
+                             return;
+                         restoreWindow();
+                         raise();
+                         activateWindow();
+                     });
 }
 
 void CalendarWindow::onDateChanged(QDate today) {

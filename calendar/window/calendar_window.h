@@ -107,6 +107,9 @@ private:
     // The season picture's collapsed strip, which the first frame needs, replaced by all of it.
     void completeBackground();
     void toggleShown();
+    // A desktop notification for an alarm that starts unseen: the calendar minimised or in the
+    // tray, or a sound, which the viewer does not show.
+    void notifyAlarm(const QString& time, const QString& message, const QString& file, MediaKind kind);
     void toggleViewer();
     void restoreWindow();
     void onDateChanged(QDate today);

@@ -2,6 +2,7 @@
 
 #include "foundation/autostart.h"
 #include "foundation/gui/byte_limited_text.h"
+#include "foundation/gui/desktop_notifier.h"
 #include "foundation/gui/frame_outline.h"
 #include "foundation/gui/wallpaper_backends.h"
 #include "foundation/text.h"
@@ -230,5 +231,20 @@ QString QtDesktop::SetStartAtLogin(bool on, const QString& program) {
     return SetAutostart(AutostartFile(), on, program);
 }
 #endif
+
+void QtDesktop::Notify(const QString& summary, const QString& body, const QString& picture,
+                       std::function<void()> onActivated) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(summary);
+    Q_UNUSED(body);
+    Q_UNUSED(picture);
+    Q_UNUSED(onActivated);
+#else
+    if (!m_notifier)
+        m_notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(), m_title,
+                                                       QStringLiteral("pemika"));
+    m_notifier->notify(summary, body, picture, std::move(onActivated));
+#endif
+}
 
 } // namespace pemika

@@ -14,6 +14,7 @@ class QSystemTrayIcon;
 
 namespace pemika {
 
+class DesktopNotifier;
 class WallpaperSetter;
 
 // The desktop operations over Qt Widgets. One object lives as long as the program: it owns the
@@ -52,6 +53,9 @@ public:
     bool ClaimSingleInstance(const QString& program) override;
     bool StartsAtLogin() const override;
     QString SetStartAtLogin(bool on, const QString& program) override;
+    // Through the session bus's notification service, as the desktop entry "pemika".
+    void Notify(const QString& summary, const QString& body, const QString& picture,
+                std::function<void()> onActivated) override;
 
     // Where the claim of `program` is kept for the current user.
     static QString InstanceLockPath(const QString& program);
@@ -61,6 +65,8 @@ private:
     QHash<QWidget*, QPointer<QSystemTrayIcon>> m_trayIcons;
     std::map<QString, std::unique_ptr<QLockFile>> m_instanceLocks;
     std::unique_ptr<WallpaperSetter> m_wallpaper;
+    // Made at the first notification: most runs send none, and the bus is not touched before.
+    std::unique_ptr<DesktopNotifier> m_notifier;
 };
 
 } // namespace pemika

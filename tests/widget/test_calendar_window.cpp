@@ -1,3 +1,4 @@
+#include "calendar/core/next_alarm.h"
 #include "calendar/core/schedule_files.h"
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/marquee_bar.h"
@@ -488,4 +489,37 @@ TEST(PicturePreloadTest, DecodesOnlyTheShownPartOfALargerPictureAndIconsWhole) {
     // Each request is handed out once, in the order asked.
     EXPECT_EQ(preload.take(dir.path(QStringLiteral("season.jpg"))).size(), QSize(634, 52));
     EXPECT_TRUE(preload.take(dir.path(QStringLiteral("season.jpg"))).isNull());
+}
+
+TEST_F(CalendarWindowTest, AnAlarmThatStartsUnseenIsAlsoADesktopNotificationThatBringsTheWindowBack) {
+    m_core.catalogues.MemberNames = {QString(), S(u"さくら")};
+    m_core.catalogues.MemberDirs = {QString(), QStringLiteral("sakura")};
+    m_core.catalogues.MemberCount = 1;
+    m_core.catalogues.MemberPictures = {{m_dir.path(QStringLiteral("movie\\sakura\\sakura0.jpg"))}};
+    m_dir.writeRecords(QStringLiteral("alarm\\everyday.txt"),
+                       {QStringLiteral(";"), S(u"08:10@n会議です@nsakura\\meet.mpg"),
+                        S(u"08:20@n休憩@nsakura\\chime.wav"), S(u"08:30@n出発@nsakura\\go.mpg")});
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+    UpdateNextAlarm(m_dir.folder(), QStringLiteral("alarm\\"), m_clock.now(), m_core.settings);
+    auto ring = [this](int minute) {
+        m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, minute)));
+        m_window->Tick();
+        m_viewer.finish();
+        return m_desktop.calls.filter(QStringLiteral("Notify"));
+    };
+
+    // A movie with the calendar on screen is seen: no notification.
+    EXPECT_TRUE(ring(10).isEmpty());
+    // A sound has nothing on screen.
+    EXPECT_EQ(ring(20), QStringList{QStringLiteral("Notify ") + S(u"予定|08:20  休憩|") +
+                                    m_dir.path(QStringLiteral("movie\\sakura\\sakura0.jpg"))});
+    // In the tray, a movie too; activating the notification brings the calendar back.
+    m_window->ClickSkinButton(4);
+    ASSERT_FALSE(m_window->isVisible());
+    EXPECT_EQ(ring(30).size(), 2);
+    m_window->hide();
+    ASSERT_TRUE(m_desktop.notificationActivated);
+    m_desktop.notificationActivated();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_window->mnuShow()->isChecked());
 }

@@ -1,0 +1,128 @@
+// Notifications on a private session bus (a dbus-daemon of the test's own) with a notification
+// service that records each call, as a desktop's would receive it.
+#include "foundation/gui/desktop_notifier.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+using namespace pemika;
+
+namespace {
+
+class RecordingService final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        QString appName, icon, summary, body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+    QList<Call> calls;
+
+public slots:
+    uint Notify(const QString& appName, uint, const QString& icon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int) {
+        calls.append({appName, icon, summary, body, actions, hints});
+        return static_cast<uint>(40 + calls.size());
+    }
+};
+
+// A session bus of the test's own: the developer's desktop never sees the test's notifications.
+class PrivateBus {
+public:
+    PrivateBus() {
+        m_daemon.start(
+            QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!m_daemon.waitForStarted(10000) || !m_daemon.waitForReadyRead(10000))
+            return;
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    QString address;
+
+private:
+    QProcess m_daemon;
+};
+
+} // namespace
+
+TEST(DesktopNotifier, SendsTheAlarmToTheServiceAndAnActivationComesBack) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start (scripts/setup installs it)";
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address, QStringLiteral("service"));
+    ASSERT_TRUE(service.isConnected());
+    RecordingService recorder;
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("client"));
+    int activations = 0;
+    {
+        DesktopNotifier notifier(client, QStringLiteral("Pemika"), QStringLiteral("pemika"));
+        notifier.notify(QStringLiteral("Pemika"), QStringLiteral("07:30 起きて～"),
+                        QStringLiteral("/p/sakura0.jpg"), [&] { ++activations; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.calls.isEmpty(); }, 10000));
+        ASSERT_EQ(recorder.calls.size(), 1);
+        const RecordingService::Call& call = recorder.calls[0];
+        EXPECT_EQ(call.appName, QStringLiteral("Pemika"));
+        EXPECT_EQ(call.icon, QStringLiteral("pemika"));
+        EXPECT_EQ(call.summary, QStringLiteral("Pemika"));
+        EXPECT_EQ(call.body, QStringLiteral("07:30 起きて～"));
+        EXPECT_EQ(call.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("pemika"));
+        EXPECT_EQ(call.hints.value(QStringLiteral("image-path")).toString(),
+                  QStringLiteral("file:///p/sakura0.jpg"));
+        EXPECT_TRUE(call.actions.contains(QStringLiteral("default")));
+
+        // The reply's id must be known before an activation can be matched to it.
+        QTest::qWait(200);
+        auto emitSignal = [&](const char* name, const QVariantList& arguments) {
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                             QStringLiteral("org.freedesktop.Notifications"),
+                                                             QString::fromLatin1(name));
+            signal.setArguments(arguments);
+            service.send(signal);
+        };
+        emitSignal("ActionInvoked", {uint(99), QStringLiteral("default")}); // another program's
+        emitSignal("ActionInvoked", {uint(41), QStringLiteral("default")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 5000));
+        emitSignal("ActionInvoked", {uint(41), QStringLiteral("default")}); // once only
+        QTest::qWait(200);
+        EXPECT_EQ(activations, 1);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+}
+
+TEST(DesktopNotifier, WithoutAServiceOrABusNothingIsSentAndNothingFails) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("lonely"));
+    {
+        DesktopNotifier notifier(client, QStringLiteral("Pemika"), QStringLiteral("pemika"));
+        bool activated = false;
+        notifier.notify(QStringLiteral("Pemika"), QStringLiteral("07:30"), QString(),
+                        [&] { activated = true; });
+        QTest::qWait(300);
+        EXPECT_FALSE(activated);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("lonely"));
+
+    DesktopNotifier offline(QDBusConnection(QStringLiteral("none")), QStringLiteral("Pemika"),
+                            QStringLiteral("pemika"));
+    offline.notify(QStringLiteral("Pemika"), QStringLiteral("07:30"), QString(), [] {});
+}
+
+#include "test_desktop_notifier.moc"
