@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# End-to-end run of a desktop notification: the real pemika, on a private X server with a tray
+# host and a private session bus where a recording notification service runs, is put into the
+# tray; its every-day alarm rings at the next minute and the service receives one notification
+# with the alarm's time and message from the desktop entry "pemika".
+#
+# usage: run_notification.sh PEMIKA RECORDER SCREENSHOT-TOOL OUTPUT-FOLDER
+set -euo pipefail
+
+if (($# != 4)); then
+    echo "usage: $0 PEMIKA RECORDER SCREENSHOT-TOOL OUTPUT-FOLDER" >&2
+    exit 2
+fi
+pemika_exe=$(realpath "$1")
+recorder=$(realpath "$2")
+shot_tool=$(realpath "$3")
+out_dir=$4
+template_folder=$(dirname "$pemika_exe")
+source "$(dirname "$0")/lib.sh"
+require_tools Xvfb trayer xdotool iconv dbus-daemon
+e2e_begin pemika-notification
+trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
+shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
+hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
+
+start_display
+trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
+remember $!
+timeout 20 xdotool search --sync --onlyvisible --class trayer >/dev/null || fail "trayer's panel did not appear"
+
+step "a private session bus with a recording notification service"
+dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
+remember $!
+wait_for 10 "dbus-daemon printing its address" grep -q . "$work/bus"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+"$recorder" "$work/notifications" >"$work/recorder.log" 2>&1 &
+remember $!
+wait_for 10 "the recorder owning the service" grep -q ready "$work/recorder.log"
+pass "bus $DBUS_SESSION_BUS_ADDRESS"
+
+step "pemika in the tray when its alarm rings"
+prog=$work/program
+make_program_folder "$prog"
+LC_ALL=C sed -i 's/^SplashSV=.*/SplashSV=0\r/' "$prog/tvnk.ini"
+first_dir=$(settings_text "$prog/tvnk.ini" | sed -n 's/^MemberDir=\([^,]*\),.*/\1/p')
+[[ -n $first_dir ]] || fail "the template names no member folder"
+# A 0.1 s silent WAV.
+{
+    printf 'RIFF\x44\x03\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00'
+    printf 'data\x20\x03\x00\x00'
+    head -c 800 /dev/zero | tr '\0' '\200'
+} >"$prog/movie/$first_dir/chime.wav"
+# The next minute that leaves 15 s for the start and the trip to the tray.
+at=$(date -d "+75 seconds" +%H:%M)
+mkdir -p "$prog/alarm/$user"
+printf '";"\r\n"%s@n会議の時間です@n%s\\chime.wav"\r\n' "$at" "$first_dir" |
+    iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/everyday.txt"
+title=$(settings_value "$prog/tvnk.ini" Title)
+title_pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+"$prog/pemika" >"$work/pemika.log" 2>&1 &
+pid=$!
+remember "$pid"
+wait_for 30 "the calendar window appearing" shown "$title_pattern"
+W=$(visible_window "$pid" "$title_pattern")
+# No sound server here: the start's check of the alarm path says so in a box of its own.
+box_up() { [[ -n $(visible_window "$pid" '^Pemika$') ]]; }
+for ((i = 0; i < 80; ++i)); do
+    box_up && break
+    sleep 0.1
+done
+if box_up; then
+    B=$(visible_window "$pid" '^Pemika$')
+    timeout 10 xdotool windowfocus --sync "$B" || true
+    xdotool key Return
+    wait_for 10 "the check's box closing" bash -c "[[ -z \$(xdotool search --all --onlyvisible --pid $pid --name '^Pemika\$' 2>/dev/null) ]]"
+fi
+xdotool mousemove --sync --window "$W" 572 40 click 1 # MINIMIZE: into the tray
+wait_for 10 "the calendar going into the tray" hidden "$title_pattern"
+pass "in the tray; the alarm is at $at"
+
+notified() { [[ -s $work/notifications ]]; }
+wait_for 100 "a notification for the $at alarm" notified
+sleep 2
+lines=$(wc -l <"$work/notifications")
+((lines == 1)) || fail "the service received $lines notifications: $(cat "$work/notifications")"
+line=$(cat "$work/notifications")
+[[ $line == *"|$at  会議の時間です|pemika" ]] || fail "the notification reads \"$line\""
+pass "one notification: $line"
+"$shot_tool" "$out_dir/notification_screen.png" >/dev/null 2>&1 || true
+echo "all checks passed"
