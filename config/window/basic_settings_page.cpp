@@ -4,6 +4,7 @@
 #include "foundation/gui/byte_limited_text.h"
 
 #include <QEvent>
+#include <QPalette>
 
 namespace pemika {
 
@@ -58,7 +59,11 @@ BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
     m_autostart = new QCheckBox(QStringLiteral("ログイン時に Pemika を起動する"), picDummy());
     m_autostart->setObjectName(QStringLiteral("chkAutostart"));
     m_autostart->setFont(PageFont());
-    m_autostart->setStyleSheet(QStringLiteral("background: transparent; color: white;"));
+    // White text on the page's picture, through the palette: a style sheet would leave an
+    // unticked box without its outline.
+    QPalette colours = m_autostart->palette();
+    colours.setColor(QPalette::WindowText, Qt::white);
+    m_autostart->setPalette(colours);
     // As wide as its text: only the box and its text answer a click.
     m_autostart->setGeometry(8, 296, m_autostart->sizeHint().width(), 18);
     connect(m_autostart, &QCheckBox::clicked, this, &BasicSettingsPage::SetStartAtLogin);
@@ -67,7 +72,7 @@ BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
     m_syukujituAuto = new QCheckBox(QStringLiteral("祝日を自動で計算する"), picDummy());
     m_syukujituAuto->setObjectName(QStringLiteral("chkSyukujituAuto"));
     m_syukujituAuto->setFont(PageFont());
-    m_syukujituAuto->setStyleSheet(m_autostart->styleSheet());
+    m_syukujituAuto->setPalette(colours);
     m_syukujituAuto->setGeometry(260, 296, m_syukujituAuto->sizeHint().width(), 18);
 
     AddFrameButtons(520);
