@@ -157,3 +157,22 @@ make_program_folder() {
     cp -a "$template_folder" "$1"
     rm -rf "$1/${user}_tvnk.ini" "$1/alarm/$user"
 }
+
+# Windows of the process $pid: one matching the pattern is shown, or none is.
+shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
+hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
+# click_at WINDOW X Y [COUNT]: clicks at a point of a window, once or COUNT times (a double-click).
+click_at() {
+    xdotool mousemove --sync --window "$1" "$2" "$3"
+    xdotool click --repeat "${4:-1}" --delay 60 1
+}
+# exact_pattern TEXT: a window-name pattern matching TEXT and nothing else.
+exact_pattern() { printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')"; }
+# write_silent_wav FILE: a 0.1 s silent WAV (8 kHz, 8-bit mono), enough to play and end.
+write_silent_wav() {
+    {
+        printf 'RIFF\x44\x03\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00'
+        printf 'data\x20\x03\x00\x00'
+        head -c 800 /dev/zero | tr '\0' '\200'
+    } >"$1"
+}

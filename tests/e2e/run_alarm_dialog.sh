@@ -24,13 +24,6 @@ on_failure() {
 }
 # A command that fails outside a check still says where.
 trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
-shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
-hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
-# Clicks at a point of a window: once, or twice as a double-click.
-click_at() {
-    xdotool mousemove --sync --window "$1" "$2" "$3"
-    xdotool click --repeat "${4:-1}" --delay 60 1
-}
 
 start_display
 
@@ -40,12 +33,7 @@ make_program_folder "$prog"
 LC_ALL=C sed -i 's/^SplashSV=.*/SplashSV=0\r/' "$prog/tvnk.ini"
 first_dir=$(iconv -f CP932 -t UTF-8 "$prog/tvnk.ini" | tr -d '\r' | sed -n 's/^MemberDir=\([^,]*\),.*/\1/p')
 [[ -n $first_dir && -d $prog/movie/$first_dir ]] || fail "the template names no existing first member folder"
-# A 0.1 s silent WAV: 8 kHz, 8-bit mono.
-{
-    printf 'RIFF\x44\x03\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00'
-    printf 'data\x20\x03\x00\x00'
-    head -c 800 /dev/zero | tr '\0' '\200'
-} >"$prog/movie/$first_dir/chime.wav"
+write_silent_wav "$prog/movie/$first_dir/chime.wav"
 
 # Cell 16 (third row, third column) always holds a day of the shown month: the day's TODAY MESSAGE
 # and extended message are there before the start, so the dialogs show Japanese text.
@@ -59,7 +47,7 @@ printf '"午前は資料づくり\r\n午後は会議室で打ち合わせ"\r\n"%
     iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/AdMessage_$stamp.txt"
 
 title=$(settings_value "$prog/tvnk.ini" Title)
-title_pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+title_pattern=$(exact_pattern "$title")
 "$prog/pemika" >"$work/pemika.log" 2>&1 &
 pid=$!
 remember "$pid"

@@ -23,7 +23,6 @@ on_failure() {
         echo "screen at the failure: $out_dir/alarm_path_failure.png" >&2
 }
 trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
-shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
 
 start_display
 # A sound server with a null sink, as a desktop session has: only the hidden plugin is missing.
@@ -46,7 +45,7 @@ printf '";0"\r\n"23:59@n目覚まし@n%s\\ring.mpg"\r\n' "$first_dir" |
     iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/sc_$(date -d tomorrow +%Y%m%d).txt"
 
 title=$(settings_value "$prog/tvnk.ini" Title)
-title_pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+title_pattern=$(exact_pattern "$title")
 [[ $title != Pemika ]] || fail "the calendar's title is the box's; the box cannot be told apart"
 
 # start_pemika REGISTRY: pemika with its own GStreamer registry file, made at the check.

@@ -25,12 +25,6 @@ on_failure() {
         echo "screen at the failure: $out_dir/installed_failure.png" >&2
 }
 trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
-shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
-hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
-click_at() {
-    xdotool mousemove --sync --window "$1" "$2" "$3"
-    xdotool click --repeat "${4:-1}" --delay 60 1
-}
 exists() { [[ -e $1 ]]; }
 
 step "the package"
@@ -111,7 +105,7 @@ exit_pemika() {
 
 step "the first start makes the user's own program folder"
 title=$(settings_text "$stage/usr/share/pemika/tvnk.ini" | sed -n 's/^Title=//p')
-title_pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+title_pattern=$(exact_pattern "$title")
 start_pemika
 wait_for 40 "the calendar window appearing" shown "$title_pattern"
 W=$(visible_window "$pid" "$title_pattern")
@@ -127,11 +121,7 @@ exit_pemika
 step "an alarm saved lands in the user's folder"
 first_dir=$(settings_text "$data/nobody_tvnk.ini" | sed -n 's/^MemberDir=\([^,]*\),.*/\1/p')
 [[ -n $first_dir && -d $data/movie/$first_dir ]] || fail "the user's folder has no first member folder"
-{
-    printf 'RIFF\x44\x03\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00'
-    printf 'data\x20\x03\x00\x00'
-    head -c 800 /dev/zero | tr '\0' '\200'
-} >"$data/movie/$first_dir/chime.wav"
+write_silent_wav "$data/movie/$first_dir/chime.wav"
 chown nobody:nogroup "$data/movie/$first_dir/chime.wav"
 first_weekday=$(date -d "$(date +%Y-%m-01)" +%w)
 stamp=$(date -d "$(date +%Y-%m-01) + $((16 - first_weekday)) days" +%Y%m%d)

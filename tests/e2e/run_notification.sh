@@ -20,8 +20,6 @@ source "$(dirname "$0")/lib.sh"
 require_tools Xvfb trayer xdotool iconv dbus-daemon
 e2e_begin pemika-notification
 trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
-shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
-hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
 
 start_display
 trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
@@ -44,19 +42,14 @@ make_program_folder "$prog"
 LC_ALL=C sed -i 's/^SplashSV=.*/SplashSV=0\r/' "$prog/tvnk.ini"
 first_dir=$(settings_text "$prog/tvnk.ini" | sed -n 's/^MemberDir=\([^,]*\),.*/\1/p')
 [[ -n $first_dir ]] || fail "the template names no member folder"
-# A 0.1 s silent WAV.
-{
-    printf 'RIFF\x44\x03\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00'
-    printf 'data\x20\x03\x00\x00'
-    head -c 800 /dev/zero | tr '\0' '\200'
-} >"$prog/movie/$first_dir/chime.wav"
+write_silent_wav "$prog/movie/$first_dir/chime.wav"
 # The next minute that leaves 15 s for the start and the trip to the tray.
 at=$(date -d "+75 seconds" +%H:%M)
 mkdir -p "$prog/alarm/$user"
 printf '";"\r\n"%s@n会議の時間です@n%s\\chime.wav"\r\n' "$at" "$first_dir" |
     iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/everyday.txt"
 title=$(settings_value "$prog/tvnk.ini" Title)
-title_pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+title_pattern=$(exact_pattern "$title")
 "$prog/pemika" >"$work/pemika.log" 2>&1 &
 pid=$!
 remember "$pid"

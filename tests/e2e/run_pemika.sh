@@ -87,7 +87,7 @@ cp "$template" "$work/template.ini"
 title=$(settings_value "$template" Title)
 [[ -n $title ]] || fail "the template has no Title"
 # shellcheck disable=SC2016 # the $ is a character of the sed expression
-title_pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+title_pattern=$(exact_pattern "$title")
 
 "$prog/pemika" >"$work/pemika_first.log" 2>&1 &
 pid=$!

@@ -62,11 +62,10 @@ cp "$prog/tvnk.ini" "$prog/${user}_tvnk.ini"
 LC_ALL=C sed -i 's/^MainWindowX=.*/MainWindowX=3000\r/; s/^MainWindowY=.*/MainWindowY=4500\r/' "$prog/${user}_tvnk.ini"
 [[ $(settings_value "$prog/${user}_tvnk.ini" MainWindowX) == 3000 ]] || fail "the settings hold no MainWindowX to set"
 title=$(settings_value "$prog/tvnk.ini" Title)
-title_pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+title_pattern=$(exact_pattern "$title")
 "$prog/pemika" >"$work/pemika.log" 2>&1 &
 pid=$!
 remember "$pid"
-shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
 wait_for 40 "the calendar window appearing as an X client of XWayland" shown "$title_pattern"
 W=$(visible_window "$pid" "$title_pattern")
 pass "the window is an X client (id $W)"
