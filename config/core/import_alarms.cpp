@@ -217,37 +217,24 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
     // Every result is written beside its file first and they all replace their files together.
     AtomicFileBatch batch;
     outcome.ran = true;
-    for (const QStringList& group : groups) {
-        const QString& first = group.first();
+    for (QStringList group : groups) {
+        const QString first = group.first();
         const auto found = existing.constFind(TrimSpaces(first).toLower());
         // An extended message file is three records in a fixed order, not a list: the current
-        // one (or the first imported one) wins whole.
+        // one (or the first imported one, copied as it is) wins whole.
         if (first.startsWith(QStringLiteral("AdMessage_"), Qt::CaseInsensitive)) {
-            qsizetype skip = 0;
             if (found != existing.constEnd()) {
                 outcome.kept.append(*found);
-                skip = group.size();
-            } else {
-                const QString from = QDir(importDir).filePath(first);
-                const Result<QByteArray> bytes = ReadFileBytes(from);
-                const QString error =
-                    bytes.ok() ? batch.stage(QDir(alarmDir).filePath(first), bytes.value) : bytes.error;
-                if (!error.isEmpty())
-                    outcome.failures.append(
-                        QStringLiteral("「%1」をコピーできませんでした: %2").arg(from, error));
-                else
-                    outcome.copied.append(first);
-                skip = 1;
+                continue;
             }
-            for (const QString& name : group.sliced(skip))
-                outcome.kept.append(name);
-            continue;
+            outcome.kept.append(group.sliced(1));
+            group = QStringList{first};
         }
         const QString targetName = found != existing.constEnd() ? *found : first;
         const QString target = QDir(alarmDir).filePath(targetName);
         const qsizetype keyBytes = MergeKeyBytes(first);
         std::optional<QList<QByteArray>> records;
-        QByteArray copiedBytes; // a lone new file is copied byte for byte
+        QByteArray copiedBytes;
         if (found != existing.constEnd()) {
             const Result<QByteArray> bytes = ReadFileBytes(target);
             if (!bytes.ok()) {
@@ -257,13 +244,16 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
             }
             records = SplitRecords(bytes.value);
         }
+        // A lone new file is copied as it is, byte for byte.
+        const bool lone = found == existing.constEnd() && group.size() == 1;
         int taken = 0;
         for (const QString& name : group) {
             const QString from = QDir(importDir).filePath(name);
             const Result<QByteArray> bytes = ReadFileBytes(from);
             if (!bytes.ok()) {
                 outcome.failures.append(
-                    QStringLiteral("「%1」を追加できませんでした: %2").arg(from, bytes.error));
+                    QStringLiteral("「%1」を%2できませんでした: %3")
+                        .arg(from, lone ? QStringLiteral("コピー") : QStringLiteral("追加"), bytes.error));
                 continue;
             }
             if (!records) {
@@ -276,7 +266,7 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
         }
         if (taken == 0)
             continue;
-        const bool copied = found == existing.constEnd() && taken == 1;
+        const bool copied = lone || (found == existing.constEnd() && taken == 1);
         const Result<QByteArray> result =
             copied ? Result<QByteArray>::success(copiedBytes) : FormatRecordBytes(*records);
         const QString error = result.ok() ? batch.stage(target, result.value) : result.error;
