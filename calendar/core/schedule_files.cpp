@@ -178,4 +178,22 @@ QString WriteWeekWallpapers(const QString& path, const WeekWallpapers& paths) {
     return WriteRecordFile(path, records);
 }
 
+MediaPath SplitMediaPath(QStringView stored) {
+    const qsizetype slash = stored.indexOf(u'\\');
+    if (slash < 0)
+        return {QString(), stored.toString()};
+    return {stored.first(slash).toString(), stored.sliced(slash + 1).toString()};
+}
+
+int MemberOfFolder(const QStringList& memberDirs, int memberCount, QStringView memberDir) {
+    const QString wanted = TrimSpaces(memberDir);
+    if (wanted.isEmpty())
+        return 0;
+    for (int m = 1; m <= memberCount; ++m) {
+        if (TrimSpaces(memberDirs.value(m)) == wanted)
+            return m;
+    }
+    return 0;
+}
+
 } // namespace pemika

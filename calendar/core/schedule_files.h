@@ -83,4 +83,14 @@ using WeekWallpapers = std::array<QString, 7>;
 Result<WeekWallpapers> ReadWeekWallpapers(const QString& path);
 QString WriteWeekWallpapers(const QString& path, const WeekWallpapers& paths);
 
+// Member folder and file name of a stored media path "folder\file"; the member folder is
+// empty when the path has no backslash.
+struct MediaPath {
+    QString memberDir;
+    QString file;
+};
+MediaPath SplitMediaPath(QStringView stored);
+// The first member (1..count) whose trimmed folder is the trimmed `memberDir`; 0 when none.
+int MemberOfFolder(const QStringList& memberDirs, int memberCount, QStringView memberDir);
+
 } // namespace pemika

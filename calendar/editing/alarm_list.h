@@ -47,14 +47,4 @@ QString CheckAlarmMessage(QStringView message);
 // Why a media file's name cannot be stored in an alarm record, or the empty text.
 QString CheckAlarmFileName(QStringView name);
 
-// Member folder and file name of a stored media path "folder\file"; the member folder is
-// empty when the path has no backslash.
-struct MediaPath {
-    QString memberDir;
-    QString file;
-};
-MediaPath SplitMediaPath(QStringView stored);
-// The first member (1..count) whose trimmed folder is the trimmed `memberDir`; 0 when none.
-int MemberOfFolder(const QStringList& memberDirs, int memberCount, QStringView memberDir);
-
 } // namespace pemika

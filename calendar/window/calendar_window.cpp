@@ -468,14 +468,9 @@ void CalendarWindow::notifyAlarm(const QString& time, const QString& message, co
     if (isVisible() && !isMinimized() && kind != MediaKind::Sound)
         return;
     const Catalogues& catalogues = m_core.catalogues;
-    const QString memberDir = TrimSpaces(file.section(u'\\', 0, 0));
-    QString picture;
-    for (int m = 1; m <= catalogues.MemberCount; ++m) {
-        if (TrimSpaces(catalogues.MemberDir(m)) == memberDir) {
-            picture = catalogues.MemberPicture(0, m - 1);
-            break;
-        }
-    }
+    const int member =
+        MemberOfFolder(catalogues.MemberDirs, catalogues.MemberCount, SplitMediaPath(file).memberDir);
+    const QString picture = member > 0 ? catalogues.MemberPicture(0, member - 1) : QString();
     const QString title = TrimSpaces(m_core.settings.Title);
     m_desktop.Notify(title.isEmpty() ? QStringLiteral("Pemika") : title,
                      TrimSpaces(time) + QStringLiteral("  ") + TrimSpaces(message), picture, [this] {
