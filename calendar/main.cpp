@@ -3,8 +3,8 @@
 #include "calendar/core/startup.h"
 #include "calendar/core/weekday_wallpaper.h"
 #include "calendar/editing/alarm_input_dialog.h"
-#include "calendar/media/module_player.h"
 #include "calendar/media/player_module_probe.h"
+#include "calendar/media/process_player.h"
 #include "calendar/media/splash_window.h"
 #include "calendar/media/viewer_window.h"
 #include "calendar/media/wallpaper_window.h"
@@ -26,6 +26,10 @@
 #include <QTimer>
 
 #include <memory>
+
+#ifdef PEMIKA_STALL_PROBE
+#include "bench/stall_probe.h"
+#endif
 
 using namespace pemika;
 
@@ -49,6 +53,10 @@ int main(int argc, char** argv) {
     FontConfigPreload fontConfig;
     QApplication app(argc, argv);
     fontConfig.finish();
+#ifdef PEMIKA_STALL_PROBE
+    // Benchmark builds only: records how long the window thread leaves its events waiting.
+    pemika::bench::StallProbe stallProbe;
+#endif
     QApplication::setApplicationName(QStringLiteral("Pemika"));
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterWindowsFontNames();
@@ -99,7 +107,7 @@ int main(int argc, char** argv) {
     PicturePreload pictures(CalendarWindow::FirstPictures(folder, core.settings, clock.now().date()));
     RunState state;
     // Loaded before the calendar window, placed where it stood last time, shown only to play.
-    ViewerWindow viewer(state, desktop, std::make_unique<ModulePlayer>(folder.module(u"pemika_player")),
+    ViewerWindow viewer(state, desktop, std::make_unique<ProcessPlayer>(folder.helper(u"pemika_play")),
                         core.settings.ViewerPicture);
     CalendarWindow window(folder, core, state, desktop, clock, random, viewer);
     window.usePreloadedPictures(&pictures);
@@ -142,7 +150,7 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &CalendarWindow::started, &window, [&] {
         pathWatch.Start(
             [folder, paths = core.paths, today = clock.now().date()] {
-                ModuleProbe module(folder.module(u"pemika_player"));
+                ModuleProbe module(folder.module(u"pemika_player"), folder.helper(u"pemika_play"));
                 AlarmPathCheck check(folder, paths.MovieFolder, module);
                 return check.Run(AlarmsAhead(folder, paths.AlarmFolder, today));
             },

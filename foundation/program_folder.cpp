@@ -112,6 +112,14 @@ QString ProgramFolder::module(QStringView name) const {
     return m_modules + name.toString();
 }
 
+QString ProgramFolder::helper(QStringView name) const {
+#ifdef Q_OS_WIN
+    return m_modules + name.toString() + QStringLiteral(".exe");
+#else
+    return m_modules + name.toString();
+#endif
+}
+
 QString StoredToNative(QStringView stored) {
     QString native = stored.toString();
     native.replace(u'\\', u'/');

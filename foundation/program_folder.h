@@ -27,6 +27,8 @@ public:
     QString program(QStringView name) const;
     // The player module, without the platform's suffix (the loader adds it).
     QString module(QStringView name) const;
+    // A helper executable kept beside the module ("pemika_play"), not on the PATH.
+    QString helper(QStringView name) const;
 
 private:
     QString m_root;

@@ -12,7 +12,7 @@ namespace pemika {
 
 namespace {
 
-// What GStreamer needs, beyond its core, to play a kind of file through Qt Multimedia's backend,
+// What GStreamer needs, beyond its core, to play a kind of file in the player's pipeline,
 // and where Debian 12 keeps it. Elements that do the same work stand together: any one will do.
 struct Need {
     QStringList anyOf;
@@ -29,6 +29,8 @@ struct KindNeeds {
 QList<Need> PlayerNeeds() {
     return {
         {{QStringLiteral("uridecodebin")}, u"再生の土台 (uridecodebin)", u"gstreamer1.0-plugins-base"},
+        {{QStringLiteral("playbin")}, u"再生の組み立て (playbin)", u"gstreamer1.0-plugins-base"},
+        {{QStringLiteral("appsink")}, u"映像の受け渡し (appsink)", u"gstreamer1.0-plugins-base"},
         {{QStringLiteral("audioconvert")}, u"音声の変換 (audioconvert)", u"gstreamer1.0-plugins-base"},
         {{QStringLiteral("audioresample")}, u"音声の再標本化 (audioresample)", u"gstreamer1.0-plugins-base"},
         {{QStringLiteral("volume")}, u"音量 (volume)", u"gstreamer1.0-plugins-base"},
@@ -148,7 +150,7 @@ AlarmPathReport AlarmPathCheck::Run(const QList<AlarmAhead>& alarms) {
     if (const QString error = m_module.Load(); !error.isEmpty()) {
         // Without the module nothing plays at all; what the framework lacks is the next question.
         report.faults.append({QStringLiteral("プレーヤーモジュール: %1").arg(error),
-                              QStringLiteral("libqt6multimedia6 libqt6multimediawidgets6")});
+                              QStringLiteral("libgstreamer1.0-0 libgstreamer-plugins-base1.0-0")});
         return report;
     }
     MediaPlugins* plugins = m_module.Plugins();

@@ -537,14 +537,8 @@ void AlarmInputDialog::DeleteListFile() {
 void AlarmInputDialog::Close() {
     if (m_listChanged) {
         // The board cannot ask while the viewer is up.
-        if (m_context.viewer.IsShown()) {
-            m_context.viewer.Hide();
-            if (m_host.stopPlayback)
-                m_host.stopPlayback();
-            m_context.state.ViewerShown = false;
-            if (m_host.setViewChecked)
-                m_host.setViewChecked(false);
-        }
+        if (m_context.viewer.IsShown())
+            CloseViewer(m_context.viewer, m_context.state, m_host.stopPlayback, m_host.setViewChecked);
         if (!Confirm(m_context, 4))
             return;
     }

@@ -196,10 +196,7 @@ void TestPlay(const DialogContext& context, const DialogHost& host, const QStrin
     if (context.viewer.IsPlaying() && host.stopPlayback)
         host.stopPlayback();
     if (context.viewer.IsShown()) {
-        context.viewer.Hide();
-        context.state.ViewerShown = false;
-        if (host.setViewChecked)
-            host.setViewChecked(false);
+        CloseViewer(context.viewer, context.state, {}, host.setViewChecked);
         return;
     }
     if (file.isEmpty())

@@ -17,6 +17,9 @@ class MediaPlayer {
 public:
     virtual ~MediaPlayer() = default;
 
+    // Opens the file ahead of its Play(), paused, silent and unseen, so that Play() only has to
+    // start it. A Play() of another file, or of this one changed since, does without it.
+    virtual void Prepare(const QString& path) { (void)path; }
     // Sets the file and starts it, replacing whatever was playing.
     virtual void Play(const QString& path) = 0;
     // Whoever stops runs what follows a playback itself: a stop reports nothing.

@@ -8,13 +8,12 @@
 
 namespace pemika {
 
-// Loads the player module the way ModulePlayer does and takes the module's view of the media
-// framework, so the check sees the GStreamer the player will use. The module stays loaded: the
-// player would load it again at the first play.
+// Loads the player module and takes its view of the media framework: the GStreamer, with its
+// registry and plugins, that pemika_play plays with. The module stays loaded.
 class ModuleProbe final : public PlayerModuleProbe {
 public:
-    // `modulePath` without its suffix, as for ModulePlayer.
-    explicit ModuleProbe(QString modulePath);
+    // `modulePath` without its suffix (the loader adds it); `playerProgram`, pemika_play.
+    ModuleProbe(QString modulePath, QString playerProgram);
     ~ModuleProbe() override;
 
     QString Load() override;
@@ -22,6 +21,7 @@ public:
 
 private:
     QString m_modulePath;
+    QString m_playerProgram;
     std::unique_ptr<MediaPlugins> m_plugins;
 };
 

@@ -13,4 +13,14 @@ MediaKind MediaKindOf(const QString& fileName) {
     return MediaKind::Other;
 }
 
+void CloseViewer(ViewerPort& viewer, RunState& state, const std::function<void()>& stopPlayback,
+                 const std::function<void(bool)>& setViewChecked) {
+    if (stopPlayback && viewer.IsPlaying())
+        stopPlayback();
+    viewer.Hide();
+    state.ViewerShown = false;
+    if (setViewChecked)
+        setViewChecked(false);
+}
+
 } // namespace pemika

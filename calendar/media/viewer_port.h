@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/window/run_state.h"
+
 #include <QString>
 
 #include <functional>
@@ -18,6 +20,12 @@ public:
 
     // Plays `path` (empty: shows the default picture). A sound plays with the window hidden.
     virtual void PlayMedia(const QString& title, const QString& path, MediaKind kind) = 0;
+    // Readies `path` for a PlayMedia() moments away, unheard and unseen: at its moment it only has
+    // to start.
+    virtual void Prepare(const QString& path, MediaKind kind) {
+        (void)path;
+        (void)kind;
+    }
     virtual void Hide() = 0;
     virtual bool IsShown() const = 0;
     virtual bool IsPlaying() const = 0;
@@ -27,5 +35,11 @@ public:
     // is missing or cannot be played. The engine's completion step hangs here.
     std::function<void()> onFinished;
 };
+
+// Takes the viewer off the screen, the one way every window does it: what plays is stopped first
+// through `stopPlayback` (the stop and its completion step), then the window goes, its flag is
+// cleared and the menu's check mark taken off. Either function may be empty.
+void CloseViewer(ViewerPort& viewer, RunState& state, const std::function<void()>& stopPlayback,
+                 const std::function<void(bool)>& setViewChecked);
 
 } // namespace pemika

@@ -125,6 +125,15 @@ void ViewerWindow::PlayMedia(const QString& title, const QString& path, MediaKin
         setViewChecked(true);
 }
 
+void ViewerWindow::Prepare(const QString& path, MediaKind kind) {
+    if (IsBlank(path))
+        return;
+    m_player->Prepare(path);
+    // The window that will show it exists already, unmapped: at the minute it only has to appear.
+    if (kind != MediaKind::Sound)
+        (void)winId();
+}
+
 void ViewerWindow::showDefaultPicture() {
     if (m_player->IsPlaying())
         m_player->Stop();

@@ -30,6 +30,7 @@ public:
     // else shows the window unless a prompt is open. A file that cannot be played ends like a
     // clip that played to its end, with onFinished, after this returns.
     void PlayMedia(const QString& title, const QString& path, MediaKind kind) override;
+    void Prepare(const QString& path, MediaKind kind) override;
     void Hide() override;
     bool IsShown() const override;
     bool IsPlaying() const override;

@@ -68,6 +68,27 @@ void AlarmEngine::CheckAlarm() {
     checkDelivery(now);
 }
 
+QDateTime AlarmEngine::PrepareMoment() const {
+    const Settings& s = m_core.settings;
+    const WallMinute minute = NextAlarmMinute(s);
+    if (!minute.isValid() || IsBlank(s.NextAlarmFile))
+        return {};
+    const QDateTime now = m_clock.now();
+    const QDateTime at = FirstMomentOf(minute, now);
+    // Beyond the next tick, that tick looks again: one timer a minute at most.
+    if (!at.isValid() || now.msecsTo(at) > 60 * 1000 + kPrepareAheadMs)
+        return {};
+    return at.addMSecs(-kPrepareAheadMs);
+}
+
+void AlarmEngine::PrepareAlarm() {
+    const QDateTime moment = PrepareMoment();
+    if (!moment.isValid() || m_clock.now() < moment || m_state.PlaybackState != 0)
+        return;
+    const QString& file = m_core.settings.NextAlarmFile;
+    m_viewer.Prepare(movieFile(file), MediaKindOf(file));
+}
+
 void AlarmEngine::checkDelivery(const QDateTime& now) {
     Settings& s = m_core.settings;
     if (s.RandomSV != 1 || !m_deliveryAt.isValid() || now < m_deliveryAt)
@@ -156,12 +177,13 @@ void AlarmEngine::Complete() {
     const int state = m_state.PlaybackState;
     switch (state) {
     case 1: {
-        m_state.ViewerShown = false;
         m_state.PlaybackState = 0;
+        // A question open on the screen keeps the viewer where it is.
         if (m_state.PromptDepth == 0) {
-            m_viewer.Hide();
-            m_host.setViewChecked(false);
+            CloseViewer(m_viewer, m_state, {}, m_host.setViewChecked);
             m_host.restoreWindow();
+        } else {
+            m_state.ViewerShown = false;
         }
         const QString message = m_core.settings.NextAlarmMessage;
         const WallMinute rang = m_rang.isValid() ? m_rang : ReachedMinute(m_clock.now());
@@ -170,19 +192,17 @@ void AlarmEngine::Complete() {
         break;
     }
     case 2:
-        m_viewer.Hide();
-        m_host.setViewChecked(false);
-        m_state.ViewerShown = false;
         m_state.PlaybackState = 0;
+        CloseViewer(m_viewer, m_state, {}, m_host.setViewChecked);
         scheduleDelivery(true);
         break;
     case 3:
-        m_state.ViewerShown = false;
         m_state.PlaybackState = 0;
-        if (m_state.PromptDepth != 0)
+        if (m_state.PromptDepth != 0) {
+            m_state.ViewerShown = false;
             break;
-        m_viewer.Hide();
-        m_host.setViewChecked(false);
+        }
+        CloseViewer(m_viewer, m_state, {}, m_host.setViewChecked);
         m_host.restoreWindow();
         break;
     default:
@@ -196,11 +216,12 @@ void AlarmEngine::Complete() {
 
 void AlarmEngine::changeDate(const QDateTime& now) {
     const QDate today = now.date();
+    const QDate previous = m_lastSeenDate;
     m_lastSeenDate = today;
     Settings& s = m_core.settings;
     s.Today = now;
     s.ShownDate = QDateTime(today, QTime());
-    m_host.dateChanged(today);
+    m_host.dateChanged(today, previous);
     // Every new day gets its wallpaper, the first of a month included.
     ApplyWeekdayWallpaper(m_folder, today, m_desktop);
     // With nothing playing the slot is looked for again, so an alarm days ahead is found on its day:

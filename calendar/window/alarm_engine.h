@@ -21,7 +21,8 @@ struct EngineHost {
     std::function<void(const QString&)> mrqStart;
     std::function<void(const QString&)> normalDraw;
     // A new day: rebuild the grid for another month, or move today's colour within it.
-    std::function<void(QDate)> dateChanged;
+    // `previous`: the date the engine saw last, which may be days back after a sleep.
+    std::function<void(QDate today, QDate previous)> dateChanged;
     // Brings a minimised calendar window back (after an alarm ends).
     std::function<void()> restoreWindow;
     std::function<void(bool)> setViewChecked;
@@ -48,6 +49,14 @@ public:
     void Complete();
     // Schedules the next delivery from now (at start-up: with "RTime" 0 it is offered at once).
     void PickNextDelivery();
+    // When the pending alarm's clip should be opened, kPrepareAhead before its minute; invalid
+    // when no alarm comes before the next tick's minute has passed.
+    QDateTime PrepareMoment() const;
+    // Opens the pending alarm's clip ahead of its minute, when that minute is near and nothing
+    // plays. At the minute CheckAlarm plays what the slot then says, prepared or not.
+    void PrepareAlarm();
+
+    static constexpr int kPrepareAheadMs = 5000;
 
     const QDateTime& deliveryAt() const { return m_deliveryAt; }
 

@@ -114,7 +114,7 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
     EngineHost host;
     host.mrqStart = [this](const QString& text) { MrqStart(text); };
     host.normalDraw = [this](const QString& text) { NormalDraw(text); };
-    host.dateChanged = [this](QDate today) { onDateChanged(today); };
+    host.dateChanged = [this](QDate today, QDate previous) { onDateChanged(today, previous); };
     host.restoreWindow = [this] { restoreWindow(); };
     host.setViewChecked = [this](bool on) { m_mnuView->setChecked(on); };
     host.checkSoon = [this] { QTimer::singleShot(0, this, &CalendarWindow::Tick); };
@@ -123,6 +123,12 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
     m_engine =
         std::make_unique<AlarmEngine>(m_folder, m_core, m_state, m_clock, random, m_desktop, m_viewer, host);
     connect(&m_ticker, &MinuteTicker::tick, this, &CalendarWindow::Tick);
+    m_prepareTimer.setSingleShot(true);
+    m_prepareTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_prepareTimer, &QTimer::timeout, this, [this] {
+        if (!m_exited)
+            m_engine->PrepareAlarm();
+    });
     m_timMrq.setInterval(100);
     connect(&m_timMrq, &QTimer::timeout, this, &CalendarWindow::SlideStep);
 }
@@ -288,7 +294,6 @@ QString CalendarWindow::InitWindow() {
         setWindowIcon(QIcon(icon));
 
     m_bar->setTime(hhmm);
-    m_lastSeenDate = now.date();
     const int season = SeasonOfMonth(now.date().month());
     m_background = loadRequired(SeasonWallpaper(m_folder, m_core.settings, season), &error);
     m_seasonIndex = season;
@@ -460,6 +465,17 @@ void CalendarWindow::Tick() {
         return;
     m_bar->setTime(m_clock.now().toString(QStringLiteral("hh:mm")));
     m_engine->Tick();
+    // Asked on every tick: the slot may have moved on since the last one.
+    const QDateTime prepareAt = m_engine->PrepareMoment();
+    if (!prepareAt.isValid()) {
+        m_prepareTimer.stop();
+        return;
+    }
+    const qint64 wait = m_clock.now().msecsTo(prepareAt);
+    if (wait <= 0)
+        m_engine->PrepareAlarm();
+    else
+        m_prepareTimer.start(static_cast<int>(wait));
 }
 
 void CalendarWindow::notifyAlarm(const QString& time, const QString& message, const QString& file,
@@ -482,13 +498,12 @@ void CalendarWindow::notifyAlarm(const QString& time, const QString& message, co
                      });
 }
 
-void CalendarWindow::onDateChanged(QDate today) {
+void CalendarWindow::onDateChanged(QDate today, QDate previous) {
     // A computer that slept over the first of a month must still show the right month.
-    if (today.month() != m_lastSeenDate.month() || today.year() != m_lastSeenDate.year())
+    if (today.month() != previous.month() || today.year() != previous.year())
         SetSchedule(today);
     else
         moveTodayColour(today);
-    m_lastSeenDate = today;
 }
 
 void CalendarWindow::stopPlayback() {
@@ -500,13 +515,10 @@ void CalendarWindow::stopPlayback() {
 
 void CalendarWindow::toggleViewer() {
     stopPlayback();
-    if (!m_state.ViewerShown) {
+    if (!m_state.ViewerShown)
         m_viewer.PlayMedia(QStringLiteral("Viewer"), QString(), MediaKind::Other);
-    } else {
-        m_viewer.Hide();
-        m_state.ViewerShown = false;
-        m_mnuView->setChecked(false);
-    }
+    else
+        CloseViewer(m_viewer, m_state, {}, [this](bool on) { m_mnuView->setChecked(on); });
 }
 
 void CalendarWindow::restoreWindow() {
@@ -600,11 +612,8 @@ void CalendarWindow::minimiseEverything() {
     if (hideAlarmDialog)
         hideAlarmDialog();
     stopPlayback();
-    if (m_state.ViewerShown) {
-        m_viewer.Hide();
-        m_state.ViewerShown = false;
-        m_mnuView->setChecked(false);
-    }
+    if (m_state.ViewerShown)
+        CloseViewer(m_viewer, m_state, {}, [this](bool on) { m_mnuView->setChecked(on); });
     if (m_version) {
         m_version->close();
         m_state.VersionShown = false;
@@ -750,6 +759,7 @@ void CalendarWindow::Exit() {
         qWarning("%s", qUtf8Printable(error));
     m_desktop.TrayDelete(this);
     m_ticker.stop();
+    m_prepareTimer.stop();
     m_timMrq.stop();
     emit exitRequested();
 }

@@ -112,7 +112,7 @@ private:
     void notifyAlarm(const QString& time, const QString& message, const QString& file, MediaKind kind);
     void toggleViewer();
     void restoreWindow();
-    void onDateChanged(QDate today);
+    void onDateChanged(QDate today, QDate previous);
     void minimiseEverything();
     void setExpanded(bool expanded);
     void applySeason(int season);
@@ -151,13 +151,14 @@ private:
     QAction* m_mnuEnd = nullptr;
     QMenu* m_mnuRightClick = nullptr;
     MinuteTicker m_ticker;
+    // Opens the next alarm's clip a few seconds before its minute.
+    QTimer m_prepareTimer;
     QTimer m_timMrq;
 
     QPixmap m_background;
     int m_seasonIndex = -1;
     int m_calendarOpen = 0;
     int m_lastButton = 1;
-    QDate m_lastSeenDate;
     MonthView m_view; // what the grid shows
     QPointer<QWidget> m_version;
     bool m_exited = false;

@@ -33,7 +33,7 @@ deb=$(tail -n 1 "$work/package.log")
 [[ $deb == *.deb && -f $deb ]] || fail "scripts/package did not print the path of a .deb: $deb"
 pass "$(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6multimedia6 gstreamer1.0-plugins-good gstreamer1.0-libav \
+for needed in libqt6widgets6 libgstreamer-plugins-base1.0-0 gstreamer1.0-plugins-good gstreamer1.0-libav \
     fonts-ipafont-gothic fonts-liberation2; do
     [[ $depends == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
 done
@@ -51,6 +51,7 @@ for file in usr/bin/pemika usr/bin/pemika_config usr/share/pemika/tvnk.ini \
 done
 module=$(find "$stage/usr/lib" -path '*/pemika/pemika_player.so')
 [[ -n $module ]] || fail "the package lacks the player module under /usr/lib/<multiarch>/pemika/"
+[[ -x ${module%/*}/pemika_play ]] || fail "the package lacks the player program beside the module"
 [[ -d $stage/usr/share/pemika/alarm ]] || fail "the template lacks its alarm folder"
 pass "installed layout: programs, module ${module#"$stage"}, template, entries, icons, metainfo"
 

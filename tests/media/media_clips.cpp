@@ -28,7 +28,7 @@ template <typename T> void AppendLittleEndian(QByteArray& out, T value) {
 
 } // namespace
 
-QString WriteSineWav(const QString& path, double seconds) {
+QString WriteSineWav(const QString& path, double seconds, int amplitude) {
     constexpr quint32 kRate = 22050;
     constexpr quint16 kBytesPerSample = 2;
     const auto samples = static_cast<quint32>(seconds * kRate);
@@ -49,7 +49,8 @@ QString WriteSineWav(const QString& path, double seconds) {
     AppendLittleEndian<quint32>(wav, dataBytes);
     for (quint32 i = 0; i < samples; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        AppendLittleEndian<qint16>(wav, static_cast<qint16>(8000 * std::sin(2 * std::numbers::pi * 440 * t)));
+        AppendLittleEndian<qint16>(wav,
+                                   static_cast<qint16>(amplitude * std::sin(2 * std::numbers::pi * 440 * t)));
     }
     return WriteBytes(path, wav);
 }

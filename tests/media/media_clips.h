@@ -13,8 +13,8 @@ namespace pemika::testing {
 
 // Each returns an empty text on success, else what went wrong.
 
-// A 440 Hz tone, 16-bit mono PCM.
-QString WriteSineWav(const QString& path, double seconds);
+// A 440 Hz tone, 16-bit mono PCM; of amplitude 0, silence.
+QString WriteSineWav(const QString& path, double seconds, int amplitude = 8000);
 // An MPEG-1 system stream: 320x240 MPEG-1 video at 25 frames a second with an MPEG-1 layer II
 // tone, `seconds` long, made by gst-launch-1.0.
 QString WriteMpeg1Clip(const QString& path, int seconds);

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/prctl.h>
 
 namespace pemika::testing {
@@ -72,6 +73,61 @@ void SoundServer::Stop() {
         m_server.kill();
         m_server.waitForFinished(5000);
     }
+}
+
+SinkRecorder::SinkRecorder() {
+    QObject::connect(&m_recorder, &QProcess::readyReadStandardOutput, [this] { read(); });
+}
+
+SinkRecorder::~SinkRecorder() {
+    m_recorder.kill();
+    m_recorder.waitForFinished(3000);
+}
+
+QString SinkRecorder::Start() {
+    m_recorder.start(QStringLiteral("parec"),
+                     {QStringLiteral("--device=nullsink.monitor"), QStringLiteral("--format=s16le"),
+                      QStringLiteral("--channels=1"), QStringLiteral("--rate=44100"),
+                      QStringLiteral("--latency-msec=10"), QStringLiteral("--raw")});
+    if (!m_recorder.waitForStarted(5000))
+        return QStringLiteral("parec did not start: %1").arg(m_recorder.errorString());
+    m_clock.start();
+    // The monitor sends silence while nothing plays: the first of it says the recording runs.
+    QElapsedTimer waited;
+    waited.start();
+    while (m_pieces.isEmpty() && waited.elapsed() < 10000)
+        if (!m_recorder.waitForReadyRead(100) && m_recorder.state() == QProcess::NotRunning)
+            break;
+    return m_pieces.isEmpty() ? QStringLiteral("parec records nothing: %1")
+                                    .arg(QString::fromLocal8Bit(m_recorder.readAllStandardError()))
+                              : QString();
+}
+
+qint64 SinkRecorder::now() const {
+    return m_clock.elapsed();
+}
+
+qint64 SinkRecorder::firstLoudAfter(qint64 since, int level) {
+    read();
+    for (const Piece& piece : m_pieces)
+        if (piece.at > since && piece.peak > level)
+            return piece.at;
+    return -1;
+}
+
+void SinkRecorder::read() {
+    m_partial.append(m_recorder.readAllStandardOutput());
+    const qsizetype whole = m_partial.size() & ~qsizetype(1);
+    if (whole == 0)
+        return;
+    int peak = 0;
+    for (qsizetype i = 0; i < whole; i += 2) {
+        const auto sample = static_cast<qint16>(static_cast<quint8>(m_partial[i]) |
+                                                (static_cast<quint8>(m_partial[i + 1]) << 8));
+        peak = std::max(peak, std::abs(int(sample)));
+    }
+    m_pieces.append({m_clock.elapsed(), peak});
+    m_partial.remove(0, whole);
 }
 
 void HideEverySoundDevice(const QTemporaryDir& dir) {

@@ -87,7 +87,7 @@ TEST(AlarmPathWithRealGStreamer, TheHiddenMpegDemuxerIsNamedWithItsPackage) {
     const QList<AlarmAhead> alarms =
         AlarmsFor(dir, {QStringLiteral("team\\chime.wav"), QStringLiteral("team\\ring.mpg")});
     ASSERT_EQ(alarms.size(), 2);
-    ModuleProbe module(QStringLiteral(PEMIKA_PLAYER_MODULE));
+    ModuleProbe module(QStringLiteral(PEMIKA_PLAYER_MODULE), QStringLiteral(PEMIKA_PLAY_PROGRAM));
 
     const AlarmPathReport report =
         AlarmPathCheck(ProgramFolder(dir.path()), kMovieFolder, module).Run(alarms);
@@ -106,7 +106,7 @@ TEST(AlarmPathWithRealGStreamer, SoundsAndAvisNeedNothingThatIsHidden) {
     ASSERT_TRUE(dir.isValid());
     const QList<AlarmAhead> alarms =
         AlarmsFor(dir, {QStringLiteral("team\\chime.wav"), QStringLiteral("team\\clip.avi")});
-    ModuleProbe module(QStringLiteral(PEMIKA_PLAYER_MODULE));
+    ModuleProbe module(QStringLiteral(PEMIKA_PLAYER_MODULE), QStringLiteral(PEMIKA_PLAY_PROGRAM));
 
     const AlarmPathReport report =
         AlarmPathCheck(ProgramFolder(dir.path()), kMovieFolder, module).Run(alarms);

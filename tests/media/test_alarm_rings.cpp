@@ -1,8 +1,8 @@
-// The real calendar window, viewer and player (loaded from its module, as pemika does) on a fake clock: an
+// The real calendar window, viewer and player (in its own process, as pemika plays) on a fake clock: an
 // every-day alarm rings at its minute, plays to its end, and its message slides into the bar.
 #include "calendar/core/next_alarm.h"
 #include "calendar/core/schedule_files.h"
-#include "calendar/media/module_player.h"
+#include "calendar/media/process_player.h"
 #include "calendar/media/viewer_window.h"
 #include "calendar/window/calendar_window.h"
 #include "foundation/gui/qt_desktop.h"
@@ -53,7 +53,7 @@ TEST(AlarmRings, AnEverydayMovieAlarmPlaysToItsEndAndItsMessageSlidesIn) {
     RunState state;
     QtDesktop desktop(QStringLiteral("Pemika"));
     FakeRandom random;
-    ViewerWindow viewer(state, desktop, std::make_unique<ModulePlayer>(QStringLiteral(PEMIKA_PLAYER_MODULE)),
+    ViewerWindow viewer(state, desktop, std::make_unique<ProcessPlayer>(QStringLiteral(PEMIKA_PLAY_PROGRAM)),
                         dir.path(QStringLiteral("graphic\\system\\viewer.jpg")));
     CalendarWindow window(dir.folder(), core, state, desktop, clock, random, viewer);
     viewer.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };

@@ -1,6 +1,6 @@
 // A machine without any sound device: an alarm must still come to its end. Its own program,
-// because Qt looks for sound devices only once in a process.
-#include "calendar/media/qt_media_player.h"
+// with every sound device hidden from it and from the player processes it starts.
+#include "calendar/media/process_player.h"
 
 #include "media_clips.h"
 #include "printers.h"
@@ -44,7 +44,7 @@ TEST(NoSoundDevice, ClipsWithSoundStillPlayToTheirEnd) {
 
     for (const QString& file : {tone, movie}) {
         SCOPED_TRACE(file.toStdString());
-        QtMediaPlayer player;
+        ProcessPlayer player(QStringLiteral(PEMIKA_PLAY_PROGRAM));
         Reports reports;
         reports.listenTo(player);
         QElapsedTimer clock;

@@ -9,7 +9,8 @@ namespace pemika::testing {
 // Records what it is asked to play; the test ends a playback with finish().
 class FakeViewer final : public ViewerPort {
 public:
-    QStringList plays; // "path|kind"
+    QStringList plays;    // "path|kind"
+    QStringList prepared; // "path|kind"
     bool shown = false;
     bool playing = false;
     int stops = 0;
@@ -22,6 +23,9 @@ public:
         shown = kind != MediaKind::Sound;
         if (failAtOnce)
             finish();
+    }
+    void Prepare(const QString& path, MediaKind kind) override {
+        prepared.append(path + u'|' + QString::number(static_cast<int>(kind)));
     }
     void Hide() override { shown = false; }
     bool IsShown() const override { return shown; }

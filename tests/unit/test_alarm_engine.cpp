@@ -49,7 +49,7 @@ protected:
             host.normalDraw = [this](const QString& t) {
                 m_events.append(QStringLiteral("normalDraw ") + t);
             };
-            host.dateChanged = [this](QDate d) {
+            host.dateChanged = [this](QDate d, QDate) {
                 m_events.append(QStringLiteral("dateChanged ") + DateText(d));
             };
             host.restoreWindow = [this] { m_events.append(QStringLiteral("restore")); };

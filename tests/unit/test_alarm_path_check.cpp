@@ -17,12 +17,13 @@ const QString kMovieFolder = QStringLiteral("movie\\");
 
 // What a complete Debian 12 install offers the player.
 const std::set<QString> kEverything = {
-    QStringLiteral("uridecodebin"),   QStringLiteral("audioconvert"),   QStringLiteral("audioresample"),
-    QStringLiteral("volume"),         QStringLiteral("videoconvert"),   QStringLiteral("autoaudiosink"),
-    QStringLiteral("wavparse"),       QStringLiteral("mpegpsdemux"),    QStringLiteral("avdec_mpeg2video"),
-    QStringLiteral("mpg123audiodec"), QStringLiteral("avidemux"),       QStringLiteral("oggdemux"),
-    QStringLiteral("vorbisdec"),      QStringLiteral("qtdemux"),        QStringLiteral("matroskademux"),
-    QStringLiteral("flacdec"),        QStringLiteral("avdec_mp2float"), QStringLiteral("avdec_mp3"),
+    QStringLiteral("uridecodebin"),   QStringLiteral("playbin"),          QStringLiteral("appsink"),
+    QStringLiteral("audioconvert"),   QStringLiteral("audioresample"),    QStringLiteral("volume"),
+    QStringLiteral("videoconvert"),   QStringLiteral("autoaudiosink"),    QStringLiteral("wavparse"),
+    QStringLiteral("mpegpsdemux"),    QStringLiteral("avdec_mpeg2video"), QStringLiteral("mpg123audiodec"),
+    QStringLiteral("avidemux"),       QStringLiteral("oggdemux"),         QStringLiteral("vorbisdec"),
+    QStringLiteral("qtdemux"),        QStringLiteral("matroskademux"),    QStringLiteral("flacdec"),
+    QStringLiteral("avdec_mp2float"), QStringLiteral("avdec_mp3"),
 };
 
 class FakePlugins final : public MediaPlugins {
@@ -207,7 +208,7 @@ TEST(AlarmPathCheck, AModuleThatDoesNotLoadIsTheOnlyFaultNamed) {
     TempProgramFolder dir;
     dir.write(kMovieFolder + QStringLiteral("team\\ring.mpg"), QStringLiteral("x"));
     FakeModule module;
-    module.loadError = QStringLiteral("libQt6Multimedia.so.6: cannot open shared object file");
+    module.loadError = QStringLiteral("libgstreamer-1.0.so.0: cannot open shared object file");
     module.plugins.elements.clear();
     module.plugins.audioOutput = false;
 
@@ -216,7 +217,7 @@ TEST(AlarmPathCheck, AModuleThatDoesNotLoadIsTheOnlyFaultNamed) {
 
     ASSERT_EQ(report.faults.size(), 1);
     EXPECT_TRUE(report.faults[0].what.contains(module.loadError));
-    EXPECT_TRUE(report.faults[0].package.contains(QStringLiteral("libqt6multimedia6")));
+    EXPECT_TRUE(report.faults[0].package.contains(QStringLiteral("libgstreamer1.0-0")));
     EXPECT_EQ(module.plugins.audioProbes, 0);
 }
 

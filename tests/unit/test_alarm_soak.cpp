@@ -207,7 +207,7 @@ TEST_P(AlarmSoak, EveryAlarmRingsOnceInItsTurn) {
             deliveries.append(clock.now());
     };
     host.normalDraw = [](const QString&) {};
-    host.dateChanged = [&](QDate) { ++dateChanges; };
+    host.dateChanged = [&](QDate, QDate) { ++dateChanges; };
     host.restoreWindow = [] {};
     host.setViewChecked = [](bool) {};
     desktop.whileMessageOpen = [&] {

@@ -42,7 +42,7 @@ protected:
         EngineHost host;
         host.mrqStart = [](const QString&) {};
         host.normalDraw = [](const QString&) {};
-        host.dateChanged = [this](QDate d) { m_dates.append({d, m_clock.now()}); };
+        host.dateChanged = [this](QDate d, QDate) { m_dates.append({d, m_clock.now()}); };
         host.restoreWindow = [] {};
         host.setViewChecked = [](bool) {};
         host.checkSoon = [this] { m_soon = true; };
@@ -169,4 +169,37 @@ TEST_F(MinuteTickTest, AClockSetBackRingsNothingTwiceAndTheNextAlarmAtItsMinute)
     runUntil(At(9, 5));
     ASSERT_EQ(m_starts.size(), 2);
     EXPECT_EQ(m_starts[1], At(9, 0).addMSecs(5));
+}
+
+// A few seconds before an alarm's minute its clip is opened; at the minute what the files then say
+// plays, even when the alarm was changed in between.
+TEST_F(MinuteTickTest, TheClipIsPreparedSecondsAheadAndTheMinutePlaysWhatTheFilesSay) {
+    everyday({S(u"07:05@n起きて@nsakura\\wake.wav")});
+    const QString wake =
+        m_dir.folder().path(QStringLiteral("movie\\sakura\\wake.wav")) + QStringLiteral("|2");
+    m_clock.set(At(7, 3, 0, kToday).addMSecs(5));
+    tick();
+    EXPECT_FALSE(m_engine->PrepareMoment().isValid()) << "two minutes ahead: the next tick looks again";
+    m_clock.set(At(7, 4, 0, kToday).addMSecs(5));
+    tick();
+    EXPECT_EQ(m_engine->PrepareMoment(), At(7, 4, 55));
+    m_engine->PrepareAlarm(); // too early: nothing
+    EXPECT_TRUE(m_viewer.prepared.isEmpty());
+    m_clock.set(At(7, 4, 55));
+    m_engine->PrepareAlarm();
+    EXPECT_EQ(m_viewer.prepared, QStringList{wake});
+    EXPECT_TRUE(m_viewer.plays.isEmpty()) << "played before its minute";
+
+    // Changed after it was prepared: another file at the same minute.
+    everyday({S(u"07:05@n顔を洗う@nsakura\\face.mpg")});
+    m_clock.set(At(7, 5, 0, kToday).addMSecs(5));
+    tick();
+    EXPECT_EQ(m_viewer.plays, QStringList{m_dir.folder().path(QStringLiteral("movie\\sakura\\face.mpg")) +
+                                          QStringLiteral("|1")});
+
+    // Nothing is prepared while a clip plays: its end rings what is due.
+    everyday({S(u"07:05@n@nsakura\\face.mpg"), S(u"07:06@n@nsakura\\next.wav")});
+    m_clock.set(At(7, 5, 55));
+    m_engine->PrepareAlarm();
+    EXPECT_EQ(m_viewer.prepared.size(), 1);
 }

@@ -1,5 +1,5 @@
 // The real player on clips made for the test, sounding into a null sink of a private server.
-#include "calendar/media/qt_media_player.h"
+#include "calendar/media/process_player.h"
 #include "calendar/media/viewer_window.h"
 #include "foundation/fake_desktop.h"
 
@@ -26,6 +26,8 @@ using namespace pemika::testing;
 
 namespace {
 
+const QString kProgram = QStringLiteral(PEMIKA_PLAY_PROGRAM);
+
 class SoundServerEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -42,7 +44,7 @@ private:
 [[maybe_unused]] ::testing::Environment* const kSoundServer =
     ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
 
-class QtMediaPlayerTest : public ::testing::Test {
+class ProcessPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
@@ -70,9 +72,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-TEST_F(QtMediaPlayerTest, AToneWaveFilePlaysToItsEnd) {
+TEST_F(ProcessPlayerTest, AToneWaveFilePlaysToItsEnd) {
     const QString file = tone();
-    QtMediaPlayer player;
+    ProcessPlayer player(kProgram);
     Reports reports;
     reports.listenTo(player);
     QElapsedTimer clock;
@@ -89,9 +91,9 @@ TEST_F(QtMediaPlayerTest, AToneWaveFilePlaysToItsEnd) {
     EXPECT_FALSE(player.VideoSize().isValid());
 }
 
-TEST_F(QtMediaPlayerTest, AnMpeg1MoviePlaysToItsEndAtItsSize) {
+TEST_F(ProcessPlayerTest, AnMpeg1MoviePlaysToItsEndAtItsSize) {
     const QString file = movie();
-    QtMediaPlayer player;
+    ProcessPlayer player(kProgram);
     Reports reports;
     reports.listenTo(player);
 
@@ -104,7 +106,7 @@ TEST_F(QtMediaPlayerTest, AnMpeg1MoviePlaysToItsEndAtItsSize) {
     EXPECT_EQ(player.VideoSize(), QSize(320, 240));
 }
 
-TEST_F(QtMediaPlayerTest, UnplayableFilesFailOnceNamingTheFile) {
+TEST_F(ProcessPlayerTest, UnplayableFilesFailOnceNamingTheFile) {
     struct Bad {
         const char* name;
         std::function<QString(const QString&)> make;
@@ -119,7 +121,7 @@ TEST_F(QtMediaPlayerTest, UnplayableFilesFailOnceNamingTheFile) {
         const QString file = path(bad.name);
         const QString error = bad.make(file);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        QtMediaPlayer player;
+        ProcessPlayer player(kProgram);
         Reports reports;
         reports.listenTo(player);
 
@@ -135,14 +137,14 @@ TEST_F(QtMediaPlayerTest, UnplayableFilesFailOnceNamingTheFile) {
     }
 }
 
-TEST_F(QtMediaPlayerTest, EveryPlayReportsAgainEvenOfTheSameFile) {
+TEST_F(ProcessPlayerTest, EveryPlayReportsAgainEvenOfTheSameFile) {
     const QString missing = path("missing.wav");
     const QString file = beep();
     const struct {
         QString file;
         bool fails;
     } steps[] = {{missing, true}, {missing, true}, {file, false}, {file, false}};
-    QtMediaPlayer player;
+    ProcessPlayer player(kProgram);
     Reports reports;
     reports.listenTo(player);
     int failures = 0;
@@ -152,8 +154,8 @@ TEST_F(QtMediaPlayerTest, EveryPlayReportsAgainEvenOfTheSameFile) {
         QElapsedTimer clock;
         clock.start();
         player.Play(step.file);
-        // Stopping a pipeline that failed holds the window thread for a second.
-        EXPECT_LT(clock.elapsed(), 500);
+        // The clip opens in its own process: the window thread only starts it.
+        EXPECT_LT(clock.elapsed(), 100);
         ASSERT_TRUE(WaitForReport(reports, before, kReportLimit));
         failures += step.fails ? 1 : 0;
         EXPECT_EQ(reports.total(), before + 1);
@@ -161,10 +163,10 @@ TEST_F(QtMediaPlayerTest, EveryPlayReportsAgainEvenOfTheSameFile) {
     }
 }
 
-TEST_F(QtMediaPlayerTest, AReplacedOrStoppedPlaybackReportsNothing) {
+TEST_F(ProcessPlayerTest, AReplacedOrStoppedPlaybackReportsNothing) {
     const QString clip = movie();
     const QString sound = beep();
-    QtMediaPlayer player;
+    ProcessPlayer player(kProgram);
     Reports reports;
     reports.listenTo(player);
     const auto playingMovie = [&] {
@@ -188,7 +190,7 @@ TEST_F(QtMediaPlayerTest, AReplacedOrStoppedPlaybackReportsNothing) {
     EXPECT_EQ(reports.total(), 1);
 }
 
-TEST_F(QtMediaPlayerTest, ASourceThatStopsDeliveringFailsAfterTheStallLimit) {
+TEST_F(ProcessPlayerTest, ASourceThatStopsDeliveringFailsAfterTheStallLimit) {
     QFile clip(movie());
     ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
     const QByteArray head = clip.read(30000);
@@ -199,7 +201,7 @@ TEST_F(QtMediaPlayerTest, ASourceThatStopsDeliveringFailsAfterTheStallLimit) {
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, head.constData(), head.size()), head.size());
 
-    QtMediaPlayer player(std::chrono::milliseconds(1000));
+    ProcessPlayer player(kProgram, std::chrono::milliseconds(1000));
     Reports reports;
     reports.listenTo(player);
     player.Play(fifo);
@@ -212,12 +214,12 @@ TEST_F(QtMediaPlayerTest, ASourceThatStopsDeliveringFailsAfterTheStallLimit) {
     EXPECT_TRUE(reports.descriptions.value(0).contains(fifo)) << reports.descriptions.value(0).toStdString();
 }
 
-TEST_F(QtMediaPlayerTest, TheViewerCompletesAnAlarmWhoseFileIsMissing) {
+TEST_F(ProcessPlayerTest, TheViewerCompletesAnAlarmWhoseFileIsMissing) {
     const QString missing = path("team/alarm.mpg");
     RunState state;
     state.PlaybackState = 1;
     FakeDesktop desktop;
-    ViewerWindow viewer(state, desktop, std::make_unique<QtMediaPlayer>(), QString());
+    ViewerWindow viewer(state, desktop, std::make_unique<ProcessPlayer>(kProgram), QString());
     int finished = 0;
     viewer.onFinished = [&] { ++finished; };
 
@@ -235,11 +237,11 @@ TEST_F(QtMediaPlayerTest, TheViewerCompletesAnAlarmWhoseFileIsMissing) {
     EXPECT_NE(written.find(missing.toStdString()), std::string::npos) << written;
 }
 
-TEST_F(QtMediaPlayerTest, TheViewerFitsAMovieAndComesBackFromFullScreen) {
+TEST_F(ProcessPlayerTest, TheViewerFitsAMovieAndComesBackFromFullScreen) {
     const QString clip = movie();
     RunState state;
     FakeDesktop desktop;
-    ViewerWindow viewer(state, desktop, std::make_unique<QtMediaPlayer>(), QString());
+    ViewerWindow viewer(state, desktop, std::make_unique<ProcessPlayer>(kProgram), QString());
     int finished = 0;
     viewer.onFinished = [&] { ++finished; };
     QWidget* player = viewer.findChild<QWidget*>(QStringLiteral("mdpPlayer"));
@@ -253,10 +255,7 @@ TEST_F(QtMediaPlayerTest, TheViewerFitsAMovieAndComesBackFromFullScreen) {
     ASSERT_EQ(player->geometry(), inTheWindow);
     const std::function<void()> waysBack[] = {
         [&] { QTest::keyClick(player, Qt::Key_Escape); },
-        [&] {
-            QTest::mouseClick(player->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly),
-                              Qt::LeftButton);
-        },
+        [&] { QTest::mouseClick(player, Qt::LeftButton); },
     };
     for (const auto& back : waysBack) {
         viewer.ButtonClick(0);
@@ -271,6 +270,44 @@ TEST_F(QtMediaPlayerTest, TheViewerFitsAMovieAndComesBackFromFullScreen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, static_cast<int>(kReportLimit.count())));
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(viewer.isVisible());
+}
+
+// An alarm's clip is opened seconds before its minute: nothing may be heard until it is played,
+// then it is heard at once; a file rewritten since it was opened plays as it now is.
+TEST_F(ProcessPlayerTest, APreparedClipIsSilentUntilPlayedAndAChangedOnePlaysAsItIsNow) {
+    SinkRecorder sink;
+    ASSERT_EQ(sink.Start(), QString());
+    const QString file = path("alarm.wav");
+    ASSERT_EQ(WriteSineWav(file, 1.0), QString());
+    ProcessPlayer player(kProgram);
+    Reports reports;
+    reports.listenTo(player);
+
+    const qint64 prepared = sink.now();
+    player.Prepare(file);
+    EXPECT_FALSE(player.IsPlaying());
+    QTest::qWait(2000);
+    EXPECT_EQ(sink.firstLoudAfter(prepared), -1) << "heard before its minute";
+    EXPECT_EQ(reports.total(), 0);
+
+    const qint64 minute = sink.now();
+    player.Play(file);
+    ASSERT_TRUE(WaitForReport(reports, 0, kReportLimit));
+    EXPECT_EQ(reports.finished, 1) << reports.descriptions.join(u'\n').toStdString();
+    const qint64 heard = sink.firstLoudAfter(minute);
+    ASSERT_GE(heard, 0) << "never heard";
+    // Generous for a sanitizer build beside other work; the benchmark measures the real figure.
+    EXPECT_LT(heard - minute, 500);
+
+    // Prepared, then rewritten as silence (the alarm's file replaced): the silence plays.
+    player.Prepare(file);
+    QTest::qWait(1000);
+    ASSERT_EQ(WriteSineWav(file, 1.0, 0), QString());
+    const qint64 rewritten = sink.now();
+    player.Play(file);
+    ASSERT_TRUE(WaitForReport(reports, 1, kReportLimit));
+    EXPECT_EQ(reports.finished, 2) << reports.descriptions.join(u'\n').toStdString();
+    EXPECT_EQ(sink.firstLoudAfter(rewritten), -1) << "the file as it was prepared played";
 }
 
 } // namespace
