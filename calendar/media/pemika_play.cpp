@@ -23,13 +23,17 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 #include <unistd.h>
@@ -37,8 +41,6 @@
 namespace {
 
 using pemika::play::Header;
-
-std::mutex g_outputLock;
 
 // Ends the process without the exit handlers: the media libraries' own clean-up can hang on a
 // sound server that went away, and there is nothing of ours left to save.
@@ -61,23 +63,116 @@ void WriteAll(const void* data, size_t size) {
     }
 }
 
-void Send(const char (&tag)[5], const void* data = nullptr, uint32_t size = 0, uint32_t width = 0,
-          uint32_t height = 0, uint32_t stride = 0) {
+std::vector<unsigned char> Message(const char (&tag)[5], const void* data = nullptr, uint32_t size = 0,
+                                   uint32_t width = 0, uint32_t height = 0, uint32_t stride = 0) {
     Header header{};
     std::memcpy(header.tag, tag, 4);
     header.width = width;
     header.height = height;
     header.stride = stride;
     header.size = size;
-    const std::lock_guard lock(g_outputLock);
-    WriteAll(&header, sizeof header);
+    std::vector<unsigned char> message(sizeof header + size);
+    std::memcpy(message.data(), &header, sizeof header);
     if (size > 0)
-        WriteAll(data, size);
+        std::memcpy(message.data() + sizeof header, data, size);
+    return message;
 }
 
+// Everything goes out on one thread of its own, so that no other thread ever waits for pemika to
+// read: the streaming threads hand over pictures, the main loop its messages. Messages keep their
+// order; of the pictures only the newest waits, so a window thread that reads slowly costs
+// pictures, never the clip's pace or its sound.
+class Output {
+public:
+    Output() : m_thread([this] { run(); }) {}
+
+    void post(std::vector<unsigned char> message) {
+        {
+            const std::lock_guard lock(m_lock);
+            m_messages.push_back(std::move(message));
+        }
+        m_wake.notify_one();
+    }
+
+    // Copied out of its buffer at once: the decoder draws from a small pool of buffers.
+    void offerPicture(GstSample* sample) {
+        std::vector<unsigned char> picture = PictureMessage(sample);
+        gst_sample_unref(sample);
+        if (picture.empty())
+            return;
+        {
+            const std::lock_guard lock(m_lock);
+            m_picture = std::move(picture);
+        }
+        m_wake.notify_one();
+        ++pictures;
+    }
+
+    // The last word, then the end: once it is written, or when pemika no longer reads.
+    [[noreturn]] void finish(std::vector<unsigned char> message) {
+        std::unique_lock lock(m_lock);
+        m_picture.clear();
+        m_messages.push_back(std::move(message));
+        m_wake.notify_one();
+        m_drained.wait_for(lock, std::chrono::seconds(5),
+                           [this] { return m_messages.empty() && !m_writing; });
+        Leave(0);
+    }
+
+    std::atomic<unsigned> pictures{0};
+
+private:
+    static std::vector<unsigned char> PictureMessage(GstSample* sample) {
+        GstVideoInfo info;
+        GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
+        if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
+            return {};
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return {};
+        const auto stride = static_cast<uint32_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0));
+        const auto height = static_cast<uint32_t>(GST_VIDEO_INFO_HEIGHT(&info));
+        const auto size = static_cast<uint32_t>(std::min<size_t>(map.size, size_t(stride) * height));
+        std::vector<unsigned char> message = Message(
+            "PIC ", map.data, size, static_cast<uint32_t>(GST_VIDEO_INFO_WIDTH(&info)), height, stride);
+        gst_buffer_unmap(buffer, &map);
+        return message;
+    }
+
+    [[noreturn]] void run() {
+        std::vector<unsigned char> next;
+        for (;;) {
+            {
+                std::unique_lock lock(m_lock);
+                m_writing = false;
+                m_drained.notify_all();
+                m_wake.wait(lock, [this] { return !m_messages.empty() || !m_picture.empty(); });
+                if (!m_messages.empty()) {
+                    next = std::move(m_messages.front());
+                    m_messages.pop_front();
+                } else {
+                    next.swap(m_picture);
+                    m_picture.clear();
+                }
+                m_writing = true;
+            }
+            WriteAll(next.data(), next.size());
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_drained;
+    std::deque<std::vector<unsigned char>> m_messages;
+    std::vector<unsigned char> m_picture;
+    bool m_writing = false;
+    std::thread m_thread;
+};
+
+Output* g_output = nullptr;
+
 [[noreturn]] void Fail(const std::string& reason) {
-    Send("ERR ", reason.data(), static_cast<uint32_t>(reason.size()));
-    Leave(0);
+    g_output->finish(Message("ERR ", reason.data(), static_cast<uint32_t>(reason.size())));
 }
 
 // A state change that failed at once has said why on the bus.
@@ -95,63 +190,12 @@ void Send(const char (&tag)[5], const void* data = nullptr, uint32_t size = 0, u
     Fail(reason);
 }
 
-// Pictures go out on a thread of their own, newest first: a window thread that reads slowly
-// costs pictures, never the clip's pace or its sound.
-class PictureWriter {
-public:
-    PictureWriter() : m_thread([this] { run(); }) {}
-
-    void offer(GstSample* sample) {
-        {
-            const std::lock_guard lock(m_lock);
-            if (m_sample)
-                gst_sample_unref(m_sample);
-            m_sample = sample;
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    [[noreturn]] void run() {
-        for (;;) {
-            GstSample* sample = nullptr;
-            {
-                std::unique_lock lock(m_lock);
-                m_wake.wait(lock, [this] { return m_sample != nullptr; });
-                sample = m_sample;
-                m_sample = nullptr;
-            }
-            write(sample);
-            gst_sample_unref(sample);
-        }
-    }
-
-    static void write(GstSample* sample) {
-        GstVideoInfo info;
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
-            return;
-        GstMapInfo map;
-        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
-            return;
-        const auto stride = static_cast<uint32_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0));
-        const auto height = static_cast<uint32_t>(GST_VIDEO_INFO_HEIGHT(&info));
-        const uint32_t size = std::min<uint32_t>(static_cast<uint32_t>(map.size), stride * height);
-        Send("PIC ", map.data, size, static_cast<uint32_t>(GST_VIDEO_INFO_WIDTH(&info)), height, stride);
-        gst_buffer_unmap(buffer, &map);
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    GstSample* m_sample = nullptr;
-    std::thread m_thread;
-};
-
 struct Player {
     GstElement* pipeline = nullptr;
-    PictureWriter* pictures = nullptr;
+    unsigned lastPictures = 0;
     bool ready = false;
-    bool playing = false;
+    bool playing = false; // asked to play
+    bool running = false; // and reached it: from here on the position must move
     gint64 lastPosition = -1;
     gint64 sinceProgressMs = 0;
     gint64 stallLimitMs = 30000;
@@ -159,12 +203,14 @@ struct Player {
 };
 
 GstFlowReturn OnPreroll(GstAppSink* sink, gpointer data) {
-    static_cast<Player*>(data)->pictures->offer(gst_app_sink_pull_preroll(sink));
+    (void)data;
+    g_output->offerPicture(gst_app_sink_pull_preroll(sink));
     return GST_FLOW_OK;
 }
 
 GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
-    static_cast<Player*>(data)->pictures->offer(gst_app_sink_pull_sample(sink));
+    (void)data;
+    g_output->offerPicture(gst_app_sink_pull_sample(sink));
     return GST_FLOW_OK;
 }
 
@@ -181,8 +227,7 @@ gboolean OnBus(GstBus*, GstMessage* message, gpointer data) {
     auto& player = *static_cast<Player*>(data);
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
-        Send("END ");
-        Leave(0);
+        g_output->finish(Message("END "));
     case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
@@ -190,10 +235,20 @@ gboolean OnBus(GstBus*, GstMessage* message, gpointer data) {
         g_clear_error(&error);
         Fail(reason);
     }
+    case GST_MESSAGE_STATE_CHANGED:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(player.pipeline)) {
+            GstState state = GST_STATE_NULL;
+            gst_message_parse_state_changed(message, nullptr, &state, nullptr);
+            if (state == GST_STATE_PLAYING && player.playing && !player.running) {
+                player.running = true;
+                player.sinceProgressMs = g_get_monotonic_time() / 1000;
+            }
+        }
+        break;
     case GST_MESSAGE_ASYNC_DONE:
         if (!player.ready) {
             player.ready = true;
-            Send("RDY ");
+            g_output->post(Message("RDY "));
             // Opened, decoded and its first picture sent: everything the minute would wait for is
             // loaded. Back to ready until then, for a sound server keeps a paused stream's clock
             // running, and a sound paused for five seconds would start five seconds late.
@@ -228,20 +283,29 @@ gboolean OnCommand(GIOChannel* channel, GIOCondition condition, gpointer data) {
 }
 
 // A clip that stops moving (a source that no longer delivers, a sound server that no longer
-// plays) still ends, as a failure.
+// plays) still ends, as a failure. Only a clip that runs is held to the limit from its last step:
+// opening one on a slow machine, before its first picture, takes seconds of its own.
+constexpr gint64 kOpeningGraceMs = 5000;
+
 gboolean OnWatch(gpointer data) {
     auto& player = *static_cast<Player*>(data);
     if (!player.playing)
         return TRUE;
     const gint64 now = g_get_monotonic_time() / 1000;
     gint64 position = -1;
-    if (gst_element_query_position(player.pipeline, GST_FORMAT_TIME, &position) &&
-        position != player.lastPosition) {
+    // Either counts: a clip's sound, or its pictures.
+    const unsigned pictures = g_output->pictures.load();
+    const bool moved = gst_element_query_position(player.pipeline, GST_FORMAT_TIME, &position) &&
+                       position != player.lastPosition;
+    if (player.running && (moved || pictures != player.lastPictures)) {
         player.lastPosition = position;
+        player.lastPictures = pictures;
         player.sinceProgressMs = now;
-    } else if (now - player.sinceProgressMs >= player.stallLimitMs) {
-        Fail("no progress for " + std::to_string(player.stallLimitMs) + " ms");
+        return TRUE;
     }
+    const gint64 limit = player.stallLimitMs + (player.running ? 0 : kOpeningGraceMs);
+    if (now - player.sinceProgressMs >= limit)
+        Fail("no progress for " + std::to_string(now - player.sinceProgressMs) + " ms");
     return TRUE;
 }
 
@@ -251,6 +315,8 @@ int main(int argc, char** argv) {
     // A reader that has gone shows as a failed write, not as a signal that ends us mid-message.
     std::signal(SIGPIPE, SIG_IGN);
     gst_init(&argc, &argv);
+    Output output;
+    g_output = &output;
 
     Player player;
     bool playAtOnce = false;
@@ -279,8 +345,6 @@ int main(int argc, char** argv) {
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
     if (!player.pipeline || !sink)
         Fail("the media plugins are missing (playbin, appsink)");
-    PictureWriter pictures;
-    player.pictures = &pictures;
 
     GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx,pixel-aspect-ratio=1/1");
     g_object_set(sink, "caps", caps, "max-buffers", 1u, "drop", TRUE, nullptr);

@@ -91,19 +91,36 @@ TEST_F(ProcessPlayerTest, AToneWaveFilePlaysToItsEnd) {
     EXPECT_FALSE(player.VideoSize().isValid());
 }
 
-TEST_F(ProcessPlayerTest, AnMpeg1MoviePlaysToItsEndAtItsSize) {
-    const QString file = movie();
-    ProcessPlayer player(kProgram);
-    Reports reports;
-    reports.listenTo(player);
+// Prepared or not, a movie shows pictures from its first frame, and a clip that plays never trips
+// a stall limit shorter than itself. (Not much shorter: in the sanitizer build the null sink now
+// and then runs dry for most of a second, and the clip waits for it.)
+TEST_F(ProcessPlayerTest, AnMpeg1MoviePlaysToItsEndAtItsSizeWithPicturesFromItsStart) {
+    const QString file = path("three.mpg");
+    ASSERT_EQ(WriteMpeg1Clip(file, 3), QString());
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "prepared" : "played at once");
+        ProcessPlayer player(kProgram, std::chrono::milliseconds(2500));
+        Reports reports;
+        reports.listenTo(player);
+        const auto* view = dynamic_cast<const FrameView*>(player.VideoWidget());
+        ASSERT_NE(view, nullptr);
+        if (prepared) {
+            player.Prepare(file);
+            QTest::qWait(2000);
+        }
 
-    player.Play(file);
-    ASSERT_TRUE(WaitForReport(reports, 0, kReportLimit));
+        player.Play(file);
+        if (prepared) {
+            EXPECT_EQ(view->frame().size(), QSize(320, 240)) << "no picture at the start";
+        }
+        ASSERT_TRUE(WaitForReport(reports, 0, kReportLimit));
 
-    EXPECT_EQ(reports.finished, 1) << reports.descriptions.join(u'\n').toStdString();
-    EXPECT_EQ(reports.failed, 0);
-    EXPECT_TRUE(reports.sizes.contains(QSize(320, 240)));
-    EXPECT_EQ(player.VideoSize(), QSize(320, 240));
+        EXPECT_EQ(reports.finished, 1) << reports.descriptions.join(u'\n').toStdString();
+        EXPECT_EQ(reports.failed, 0);
+        EXPECT_TRUE(reports.sizes.contains(QSize(320, 240)));
+        EXPECT_EQ(player.VideoSize(), QSize(320, 240));
+        EXPECT_FALSE(view->frame().isNull());
+    }
 }
 
 TEST_F(ProcessPlayerTest, UnplayableFilesFailOnceNamingTheFile) {
@@ -201,7 +218,7 @@ TEST_F(ProcessPlayerTest, ASourceThatStopsDeliveringFailsAfterTheStallLimit) {
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, head.constData(), head.size()), head.size());
 
-    ProcessPlayer player(kProgram, std::chrono::milliseconds(1000));
+    ProcessPlayer player(kProgram, std::chrono::milliseconds(2500));
     Reports reports;
     reports.listenTo(player);
     player.Play(fifo);
