@@ -50,6 +50,11 @@ int Fail(Desktop& desktop, const QString& description) {
 
 int main(int argc, char** argv) {
     ChoosePlatformForSession();
+    // Over shared memory every repaint ends in a round trip to the X server (it must be done
+    // reading before the memory is drawn again): three wake-ups a minute for the clock alone where
+    // one will do. The window is small; its pictures go over the connection.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     FontConfigPreload fontConfig;
     QApplication app(argc, argv);
     fontConfig.finish();
