@@ -100,12 +100,20 @@ QString ProgramFolder::path(QStringView stored) const {
     return m_root + StoredToNative(stored);
 }
 
-QString ProgramFolder::program(QStringView name) const {
+namespace {
+
+QString Executable(const QString& folder, QStringView name) {
 #ifdef Q_OS_WIN
-    return m_programs + name.toString() + QStringLiteral(".exe");
+    return folder + name.toString() + QStringLiteral(".exe");
 #else
-    return m_programs + name.toString();
+    return folder + name.toString();
 #endif
+}
+
+} // namespace
+
+QString ProgramFolder::program(QStringView name) const {
+    return Executable(m_programs, name);
 }
 
 QString ProgramFolder::module(QStringView name) const {
@@ -113,11 +121,7 @@ QString ProgramFolder::module(QStringView name) const {
 }
 
 QString ProgramFolder::helper(QStringView name) const {
-#ifdef Q_OS_WIN
-    return m_modules + name.toString() + QStringLiteral(".exe");
-#else
-    return m_modules + name.toString();
-#endif
+    return Executable(m_modules, name);
 }
 
 QString StoredToNative(QStringView stored) {
