@@ -3,7 +3,7 @@
 #include "calendar/core/startup.h"
 #include "calendar/core/weekday_wallpaper.h"
 #include "calendar/editing/alarm_input_dialog.h"
-#include "calendar/media/player_module_probe.h"
+#include "calendar/media/player_program_probe.h"
 #include "calendar/media/process_player.h"
 #include "calendar/media/splash_window.h"
 #include "calendar/media/viewer_window.h"
@@ -148,15 +148,15 @@ int main(int argc, char** argv) {
     window.alarmDialogPlace = [&alarmDialog, alarmPlace] {
         return alarmDialog ? alarmDialog->frameGeometry().topLeft() : alarmPlace;
     };
-    // An alarm that would ring silently (no player module, no decoder for its file, no audio
-    // output, no file) is said once, after the first frame: the check loads GStreamer, which the
-    // start never needs.
+    // An alarm that would ring silently (no player program, no decoder for its file, no audio
+    // output, no file) is said once, after the first frame: the check starts the player program,
+    // which starts GStreamer (seconds in a new home), and the start needs neither.
     AlarmPathWatch pathWatch;
     QObject::connect(&window, &CalendarWindow::started, &window, [&] {
         pathWatch.Start(
             [folder, paths = core.paths, today = clock.now().date()] {
-                ModuleProbe module(folder.module(u"pemika_player"), folder.helper(u"pemika_play"));
-                AlarmPathCheck check(folder, paths.MovieFolder, module);
+                PlayerProgramProbe player(folder.helper(u"pemika_play"));
+                AlarmPathCheck check(folder, paths.MovieFolder, player);
                 return check.Run(AlarmsAhead(folder, paths.AlarmFolder, today));
             },
             [&window, &desktop](const AlarmPathReport& report) {

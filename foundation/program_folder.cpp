@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#ifndef PEMIKA_MODULES_FROM_BIN
-#define PEMIKA_MODULES_FROM_BIN "../lib/pemika"
+#ifndef PEMIKA_HELPERS_FROM_BIN
+#define PEMIKA_HELPERS_FROM_BIN "../lib/pemika"
 #endif
 #ifndef PEMIKA_TEMPLATE_FROM_BIN
 #define PEMIKA_TEMPLATE_FROM_BIN "../share/pemika"
@@ -32,17 +32,11 @@ QString WithoutSlash(const QString& folder) {
     return path.isEmpty() ? folder : path;
 }
 
-#ifdef Q_OS_WIN
-const QLatin1String kModuleSuffix(".dll");
-#else
-const QLatin1String kModuleSuffix(".so");
-#endif
-
 bool HoldsTemplate(const QString& folder) {
     return !folder.isEmpty() && QFileInfo(WithSlash(folder) + QStringLiteral("tvnk.ini")).isFile();
 }
 
-// Copies the template's tree. The executables and the module stay behind when the template is
+// Copies the template's tree. The executables stay behind when the template is
 // an executables' folder that cannot be written (a build tree of another account); copies are
 // the user's own, so a template installed read-only never gives read-only files.
 QString CopyTree(const QString& from, const QString& to) {
@@ -57,7 +51,7 @@ QString CopyTree(const QString& from, const QString& to) {
                 return QStringLiteral("「%1」を作れません").arg(target);
             continue;
         }
-        if (entry.isExecutable() || entry.fileName().endsWith(kModuleSuffix))
+        if (entry.isExecutable())
             continue;
         QFile file(entry.filePath());
         if (!file.copy(target))
@@ -92,9 +86,9 @@ QString MakeFromTemplate(const QString& folder, const QString& from) {
 
 ProgramFolder::ProgramFolder(QString root) : ProgramFolder(root, root, root) {}
 
-ProgramFolder::ProgramFolder(QString root, QString programs, QString modules)
+ProgramFolder::ProgramFolder(QString root, QString programs, QString helpers)
     : m_root(WithSlash(std::move(root))), m_programs(WithSlash(std::move(programs))),
-      m_modules(WithSlash(std::move(modules))) {}
+      m_helpers(WithSlash(std::move(helpers))) {}
 
 QString ProgramFolder::path(QStringView stored) const {
     return m_root + StoredToNative(stored);
@@ -116,12 +110,8 @@ QString ProgramFolder::program(QStringView name) const {
     return Executable(m_programs, name);
 }
 
-QString ProgramFolder::module(QStringView name) const {
-    return m_modules + name.toString();
-}
-
 QString ProgramFolder::helper(QStringView name) const {
-    return Executable(m_modules, name);
+    return Executable(m_helpers, name);
 }
 
 QString StoredToNative(QStringView stored) {
@@ -133,7 +123,7 @@ QString StoredToNative(QStringView stored) {
 InstallPlaces CurrentInstallPlaces() {
     InstallPlaces places;
     places.executables = AppFolder();
-    places.modules = WithSlash(QDir::cleanPath(places.executables + QStringLiteral(PEMIKA_MODULES_FROM_BIN)));
+    places.helpers = WithSlash(QDir::cleanPath(places.executables + QStringLiteral(PEMIKA_HELPERS_FROM_BIN)));
     places.templates =
         WithSlash(QDir::cleanPath(places.executables + QStringLiteral(PEMIKA_TEMPLATE_FROM_BIN)));
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -144,13 +134,12 @@ InstallPlaces CurrentInstallPlaces() {
 
 Result<ProgramFolder> OpenProgramFolder(const InstallPlaces& places) {
     const QString executables = WithSlash(places.executables);
-    const QString modules =
-        QFileInfo::exists(executables + QStringLiteral("pemika_player") + kModuleSuffix) ||
-                places.modules.isEmpty()
+    const QString helpers =
+        QFileInfo::exists(Executable(executables, u"pemika_play")) || places.helpers.isEmpty()
             ? executables
-            : WithSlash(places.modules);
+            : WithSlash(places.helpers);
     if (HoldsTemplate(executables) && QFileInfo(executables).isWritable())
-        return Result<ProgramFolder>::success(ProgramFolder(executables, executables, modules));
+        return Result<ProgramFolder>::success(ProgramFolder(executables, executables, helpers));
 
     if (places.userData.isEmpty())
         return Result<ProgramFolder>::failure(
@@ -172,7 +161,7 @@ Result<ProgramFolder> OpenProgramFolder(const InstallPlaces& places) {
             return Result<ProgramFolder>::failure(
                 QStringLiteral("プログラムフォルダ「%1」を作れません: %2").arg(user, error));
     }
-    return Result<ProgramFolder>::success(ProgramFolder(user, executables, modules));
+    return Result<ProgramFolder>::success(ProgramFolder(user, executables, helpers));
 }
 
 QStringList UnwritablePaths(const ProgramFolder& folder, const QStringList& storedPaths) {

@@ -10,14 +10,14 @@ namespace pemika {
 
 // The folder of the programs' files, the root of every stored relative path. Stored paths keep
 // the format's backslash ("alarm\user1\", "team\alarm1.wav"); this is the one place that turns
-// them into filesystem paths. The executables and the player module may live elsewhere (an
+// them into filesystem paths. The executables and the helper programs may live elsewhere (an
 // installed Pemika keeps them under the install prefix and the files in the user's own folder).
 class ProgramFolder {
 public:
     ProgramFolder() = default;
-    // Executables and module in the folder itself, as in the build tree.
+    // Executables and helpers in the folder itself, as in the build tree.
     explicit ProgramFolder(QString root);
-    ProgramFolder(QString root, QString programs, QString modules);
+    ProgramFolder(QString root, QString programs, QString helpers);
 
     // Ends with "/".
     const QString& root() const { return m_root; }
@@ -25,15 +25,13 @@ public:
     QString path(QStringView stored) const;
     // One of the system's executables ("pemika_config"), without the platform's suffix.
     QString program(QStringView name) const;
-    // The player module, without the platform's suffix (the loader adds it).
-    QString module(QStringView name) const;
-    // A helper executable kept beside the module ("pemika_play"), not on the PATH.
+    // A helper executable ("pemika_play"), kept off the PATH in an installed Pemika.
     QString helper(QStringView name) const;
 
 private:
     QString m_root;
     QString m_programs;
-    QString m_modules;
+    QString m_helpers;
 };
 
 // A stored relative path in the filesystem's form ("team\a.wav" becomes "team/a.wav").
@@ -42,7 +40,7 @@ QString StoredToNative(QStringView stored);
 // Where a start of either program looks for its folders.
 struct InstallPlaces {
     QString executables; // the running executable's folder
-    QString modules;     // the installed module folder, tried after the executables' folder
+    QString helpers;     // the installed helper programs' folder, tried after the executables' folder
     QString templates;   // the installed read-only program-folder template
     QString userData;    // the user's own program folder ($XDG_DATA_HOME/pemika)
 };

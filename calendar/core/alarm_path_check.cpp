@@ -126,8 +126,8 @@ QList<AlarmAhead> AlarmsAhead(const ProgramFolder& folder, const QString& alarmF
     return alarms;
 }
 
-AlarmPathCheck::AlarmPathCheck(ProgramFolder folder, QString movieFolder, PlayerModuleProbe& module)
-    : m_folder(std::move(folder)), m_movieFolder(std::move(movieFolder)), m_module(module) {}
+AlarmPathCheck::AlarmPathCheck(ProgramFolder folder, QString movieFolder, PlayerProbe& player)
+    : m_folder(std::move(folder)), m_movieFolder(std::move(movieFolder)), m_player(player) {}
 
 void AlarmPathCheck::require(AlarmPathReport& report, MediaPlugins& plugins, const QStringList& anyOf,
                              const QString& what, const QString& package) {
@@ -147,13 +147,13 @@ AlarmPathReport AlarmPathCheck::Run(const QList<AlarmAhead>& alarms) {
         if (!QFileInfo(m_folder.path(m_movieFolder + alarm.file)).isFile())
             report.missingFiles.append(alarm);
 
-    if (const QString error = m_module.Load(); !error.isEmpty()) {
-        // Without the module nothing plays at all; what the framework lacks is the next question.
-        report.faults.append({QStringLiteral("プレーヤーモジュール: %1").arg(error),
+    if (const QString error = m_player.Load(); !error.isEmpty()) {
+        // Without the player nothing plays at all; what the framework lacks is the next question.
+        report.faults.append({QStringLiteral("再生プログラム: %1").arg(error),
                               QStringLiteral("libgstreamer1.0-0 libgstreamer-plugins-base1.0-0")});
         return report;
     }
-    MediaPlugins* plugins = m_module.Plugins();
+    MediaPlugins* plugins = m_player.Plugins();
     if (!plugins)
         return report;
 

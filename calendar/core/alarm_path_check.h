@@ -33,13 +33,13 @@ public:
     virtual bool AudioOutputOpens() = 0;
 };
 
-// The player module, which every play goes through.
-class PlayerModuleProbe {
+// The player, which every play goes through.
+class PlayerProbe {
 public:
-    virtual ~PlayerModuleProbe() = default;
-    // Loads it; the description of why it cannot be loaded, or the empty text.
+    virtual ~PlayerProbe() = default;
+    // Asks it; the description of why it cannot answer, or the empty text.
     virtual QString Load() = 0;
-    // Its view of the media framework once loaded; null when it offers none.
+    // Its view of the media framework once it has answered; null when it offers none.
     virtual MediaPlugins* Plugins() = 0;
 };
 
@@ -56,13 +56,13 @@ struct AlarmPathReport {
     bool ok() const { return faults.isEmpty() && missingFiles.isEmpty(); }
 };
 
-// Checks the road an alarm takes to the speaker before an alarm takes it: the player module, the
+// Checks the road an alarm takes to the speaker before an alarm takes it: the player program, the
 // framework's elements for each kind of file the alarms name, an audio output, the files
 // themselves. An alarm that rings silently is found out days later; this says it at the start.
 // Slow (the framework reads its plugin registry): run it off the window thread.
 class AlarmPathCheck {
 public:
-    AlarmPathCheck(ProgramFolder folder, QString movieFolder, PlayerModuleProbe& module);
+    AlarmPathCheck(ProgramFolder folder, QString movieFolder, PlayerProbe& player);
 
     // Nothing to say when no alarm is ahead: a machine without sound that rings no alarm is
     // not at fault.
@@ -74,7 +74,7 @@ private:
 
     ProgramFolder m_folder;
     QString m_movieFolder;
-    PlayerModuleProbe& m_module;
+    PlayerProbe& m_player;
 };
 
 // The message box's text: what is missing with its package, then the alarms without a file.

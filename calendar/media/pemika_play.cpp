@@ -6,8 +6,13 @@
 // the media libraries hold goes back to the system when the clip ends.
 //
 // usage: pemika_play [--play] [--stall-ms N] [--] FILE
+//        pemika_play --probe
 //   --play        start as soon as the clip is open, without waiting for "play"
 //   --stall-ms N  a playback that shows no progress for N ms fails (default 30000)
+//   --probe       says what the player finds on this machine, for the check of the alarm path:
+//                 "audio yes" or "audio no" (whether an audio sink opens), then "element NAME"
+//                 for every element the registry offers, one a line; then ends. pemika asks
+//                 here so that the media libraries never load into the calendar itself.
 //
 // Standard input, one command a line: "play". Its end (pemika closed it, or ended) ends this.
 // Standard output, messages of a 20-byte header (tag, then width, height, stride and size of what
@@ -309,12 +314,48 @@ gboolean OnWatch(gpointer data) {
     return TRUE;
 }
 
+// One of the audio sinks opens, tried as autoaudiosink would, best rank first: a sound server
+// answers or a sound device can be opened. READY opens it and no further: nothing is heard.
+bool AudioOutputOpens() {
+    GList* sinks = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL);
+    sinks = g_list_sort(sinks, gst_plugin_feature_rank_compare_func);
+    bool opens = false;
+    for (GList* item = sinks; item && !opens; item = item->next) {
+        GstElement* sink = gst_element_factory_create(static_cast<GstElementFactory*>(item->data), nullptr);
+        if (!sink)
+            continue;
+        opens = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+        gst_element_set_state(sink, GST_STATE_NULL);
+        gst_object_unref(sink);
+    }
+    gst_plugin_feature_list_free(sinks);
+    return opens;
+}
+
+[[noreturn]] void Probe() {
+    std::string out = AudioOutputOpens() ? "audio yes\n" : "audio no\n";
+    GList* features = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+    for (GList* item = features; item; item = item->next)
+        out += std::string("element ") + gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(item->data)) + '\n';
+    gst_plugin_feature_list_free(features);
+    WriteAll(out.data(), out.size());
+    Leave(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // A reader that has gone shows as a failed write, not as a signal that ends us mid-message.
     std::signal(SIGPIPE, SIG_IGN);
-    gst_init(&argc, &argv);
+    GError* initError = nullptr;
+    if (!gst_init_check(&argc, &argv, &initError)) {
+        std::fprintf(stderr, "pemika_play: GStreamer cannot start: %s\n",
+                     initError ? initError->message : "no reason given");
+        return 3;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--probe")
+        Probe();
     Output output;
     g_output = &output;
 
@@ -333,7 +374,7 @@ int main(int argc, char** argv) {
             file = argv[i];
     }
     if (!file) {
-        std::fprintf(stderr, "usage: pemika_play [--play] [--stall-ms N] FILE\n");
+        std::fprintf(stderr, "usage: pemika_play [--play] [--stall-ms N] FILE | --probe\n");
         return 2;
     }
 

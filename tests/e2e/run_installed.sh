@@ -49,11 +49,10 @@ for file in usr/bin/pemika usr/bin/pemika_config usr/share/pemika/tvnk.ini \
     usr/share/icons/hicolor/256x256/apps/pemika_config.png; do
     [[ -f $stage/$file ]] || fail "the package lacks /$file"
 done
-module=$(find "$stage/usr/lib" -path '*/pemika/pemika_player.so')
-[[ -n $module ]] || fail "the package lacks the player module under /usr/lib/<multiarch>/pemika/"
-[[ -x ${module%/*}/pemika_play ]] || fail "the package lacks the player program beside the module"
+player=$(find "$stage/usr/lib" -path '*/pemika/pemika_play')
+[[ -n $player && -x $player ]] || fail "the package lacks the player program under /usr/lib/<multiarch>/pemika/"
 [[ -d $stage/usr/share/pemika/alarm ]] || fail "the template lacks its alarm folder"
-pass "installed layout: programs, module ${module#"$stage"}, template, entries, icons, metainfo"
+pass "installed layout: programs, player ${player#"$stage"}, template, entries, icons, metainfo"
 
 desktop-file-validate "$stage/usr/share/applications/pemika.desktop" \
     "$stage/usr/share/applications/pemika_config.desktop" >"$work/validate.log" 2>&1 ||
@@ -62,7 +61,7 @@ appstreamcli validate --no-net "$stage/usr/share/metainfo/org.pemika.Pemika.meta
     >"$work/appstream.log" 2>&1 || fail "appstreamcli refused the metainfo: $(cat "$work/appstream.log")"
 pass "desktop entries and metainfo validate"
 
-for file in "$stage/usr/bin/pemika" "$stage/usr/bin/pemika_config" "$module"; do
+for file in "$stage/usr/bin/pemika" "$stage/usr/bin/pemika_config" "$player"; do
     readelf -d "$file" | grep -Eq 'NEEDED.*san' && fail "$file links a sanitizer runtime"
     readelf -d "$file" | grep -Eq 'R(UN)?PATH' && fail "$file carries a library search path"
 done

@@ -1,14 +1,14 @@
 // The check of the alarm path against a real GStreamer registry from which one plugin has been
-// taken away, through the real player module: the check must name the package that brings it.
+// taken away, asked of the real player program: the check must name the package that brings it.
 #include "calendar/core/alarm_path_check.h"
 #include "calendar/core/schedule_files.h"
-#include "calendar/media/gst_media_plugins.h"
-#include "calendar/media/player_module_probe.h"
+#include "calendar/media/player_program_probe.h"
 
 #include "printers.h"
 #include "sound_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,7 +24,7 @@ namespace {
 // The plugin that holds mpegpsdemux, as Debian 12 installs it.
 const QString kHiddenPlugin = QStringLiteral("libgstmpegpsdemux.so");
 
-// Before anything starts GStreamer: a plugin folder of links to every installed plugin but one,
+// For every player program the tests start: a plugin folder of links to every installed plugin but one,
 // a registry file of its own (the user's would still list the hidden plugin), a sound server.
 class HiddenPluginEnvironment : public ::testing::Environment {
 public:
@@ -87,12 +87,12 @@ TEST(AlarmPathWithRealGStreamer, TheHiddenMpegDemuxerIsNamedWithItsPackage) {
     const QList<AlarmAhead> alarms =
         AlarmsFor(dir, {QStringLiteral("team\\chime.wav"), QStringLiteral("team\\ring.mpg")});
     ASSERT_EQ(alarms.size(), 2);
-    ModuleProbe module(QStringLiteral(PEMIKA_PLAYER_MODULE), QStringLiteral(PEMIKA_PLAY_PROGRAM));
+    PlayerProgramProbe player(QStringLiteral(PEMIKA_PLAY_PROGRAM));
 
     const AlarmPathReport report =
-        AlarmPathCheck(ProgramFolder(dir.path()), kMovieFolder, module).Run(alarms);
+        AlarmPathCheck(ProgramFolder(dir.path()), kMovieFolder, player).Run(alarms);
 
-    ASSERT_NE(module.Plugins(), nullptr) << "the module offers no registry";
+    ASSERT_NE(player.Plugins(), nullptr) << "the player offers no registry";
     const QString message = AlarmPathMessage(report);
     ASSERT_EQ(report.faults.size(), 1) << message.toStdString();
     EXPECT_EQ(report.faults[0].package, QStringLiteral("gstreamer1.0-plugins-bad"));
@@ -106,28 +106,69 @@ TEST(AlarmPathWithRealGStreamer, SoundsAndAvisNeedNothingThatIsHidden) {
     ASSERT_TRUE(dir.isValid());
     const QList<AlarmAhead> alarms =
         AlarmsFor(dir, {QStringLiteral("team\\chime.wav"), QStringLiteral("team\\clip.avi")});
-    ModuleProbe module(QStringLiteral(PEMIKA_PLAYER_MODULE), QStringLiteral(PEMIKA_PLAY_PROGRAM));
+    PlayerProgramProbe player(QStringLiteral(PEMIKA_PLAY_PROGRAM));
 
     const AlarmPathReport report =
-        AlarmPathCheck(ProgramFolder(dir.path()), kMovieFolder, module).Run(alarms);
+        AlarmPathCheck(ProgramFolder(dir.path()), kMovieFolder, player).Run(alarms);
 
     EXPECT_TRUE(report.ok()) << AlarmPathMessage(report).toStdString();
 }
 
-// The registry as the adapter reads it, and the audio sinks tried against the test's own server
-// and then against none.
+// The registry as the player program reports it, and the audio sinks it tries against the test's
+// own server and then against none.
 TEST(AlarmPathWithRealGStreamer, RegistryAndAudioOutput) {
-    GstMediaPlugins plugins;
-    EXPECT_TRUE(plugins.HasElement(QStringLiteral("wavparse")));
-    EXPECT_TRUE(plugins.HasElement(QStringLiteral("avidemux")));
-    EXPECT_FALSE(plugins.HasElement(QStringLiteral("mpegpsdemux")));
-    EXPECT_FALSE(plugins.HasElement(QStringLiteral("no-such-element")));
-    EXPECT_TRUE(plugins.AudioOutputOpens());
+    PlayerProgramProbe player(QStringLiteral(PEMIKA_PLAY_PROGRAM));
+    ASSERT_EQ(player.Load(), QString());
+    MediaPlugins* plugins = player.Plugins();
+    ASSERT_NE(plugins, nullptr);
+    EXPECT_TRUE(plugins->HasElement(QStringLiteral("wavparse")));
+    EXPECT_TRUE(plugins->HasElement(QStringLiteral("avidemux")));
+    EXPECT_TRUE(plugins->HasElement(QStringLiteral("appsink")));
+    EXPECT_FALSE(plugins->HasElement(QStringLiteral("mpegpsdemux")));
+    EXPECT_FALSE(plugins->HasElement(QStringLiteral("no-such-element")));
+    EXPECT_TRUE(plugins->AudioOutputOpens());
 
     QTemporaryDir nowhere;
     ASSERT_TRUE(nowhere.isValid());
     HideEverySoundDevice(nowhere);
-    EXPECT_FALSE(plugins.AudioOutputOpens());
+    PlayerProgramProbe deaf(QStringLiteral(PEMIKA_PLAY_PROGRAM));
+    ASSERT_EQ(deaf.Load(), QString());
+    EXPECT_FALSE(deaf.Plugins()->AudioOutputOpens());
+}
+
+// A player program that fails, says nothing useful or never answers is named, with what it said,
+// and offers no view; the check goes on without waiting for ever.
+TEST(AlarmPathWithRealGStreamer, APlayerThatCannotAnswerIsNamed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* what;
+        QByteArray script;
+        QString expected;
+    } cases[] = {
+        {"fails", "#!/bin/sh\necho 'libgstreamer-1.0.so.0: cannot open shared object file' >&2\nexit 127\n",
+         QStringLiteral("libgstreamer-1.0.so.0")},
+        {"says nothing", "#!/bin/sh\nexit 0\n", QStringLiteral("答えが読めません")},
+        {"never answers", "#!/bin/sh\nexec sleep 30\n", QStringLiteral("答えません")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString program = dir.filePath(QString::fromLatin1(c.what).replace(u' ', u'_'));
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        PlayerProgramProbe player(program, 1000);
+
+        QElapsedTimer clock;
+        clock.start();
+        const QString error = player.Load();
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_TRUE(error.contains(program)) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.expected)) << error.toStdString();
+        EXPECT_EQ(player.Plugins(), nullptr);
+    }
 }
 
 } // namespace

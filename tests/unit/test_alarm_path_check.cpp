@@ -39,7 +39,7 @@ public:
     }
 };
 
-class FakeModule final : public PlayerModuleProbe {
+class FakePlayer final : public PlayerProbe {
 public:
     QString loadError;
     bool offersPlugins = true;
@@ -166,13 +166,13 @@ TEST(AlarmPathCheck, NamesThePackageOfEachMissingPieceForTheKindsTheAlarmsName) 
             dir.write(kMovieFolder + file, QStringLiteral("x"));
             alarms.append(Alarm(file));
         }
-        FakeModule module;
+        FakePlayer player;
         for (const QString& element : c.removed)
-            module.plugins.elements.erase(element);
-        module.plugins.elements.insert(c.added.begin(), c.added.end());
-        module.plugins.audioOutput = c.audioOutput;
+            player.plugins.elements.erase(element);
+        player.plugins.elements.insert(c.added.begin(), c.added.end());
+        player.plugins.audioOutput = c.audioOutput;
 
-        const AlarmPathReport report = AlarmPathCheck(dir.folder(), kMovieFolder, module).Run(alarms);
+        const AlarmPathReport report = AlarmPathCheck(dir.folder(), kMovieFolder, player).Run(alarms);
 
         EXPECT_EQ(PackagesOf(report), c.packages);
         EXPECT_TRUE(report.missingFiles.isEmpty());
@@ -193,32 +193,32 @@ TEST(AlarmPathCheck, NamesThePackageOfEachMissingPieceForTheKindsTheAlarmsName) 
 
 TEST(AlarmPathCheck, NoAlarmAheadChecksNothing) {
     TempProgramFolder dir;
-    FakeModule module;
-    module.loadError = QStringLiteral("not there");
-    module.plugins.audioOutput = false;
+    FakePlayer player;
+    player.loadError = QStringLiteral("not there");
+    player.plugins.audioOutput = false;
 
-    const AlarmPathReport report = AlarmPathCheck(dir.folder(), kMovieFolder, module).Run({});
+    const AlarmPathReport report = AlarmPathCheck(dir.folder(), kMovieFolder, player).Run({});
 
     EXPECT_TRUE(report.ok());
-    EXPECT_EQ(module.loads, 0);
-    EXPECT_EQ(module.plugins.audioProbes, 0);
+    EXPECT_EQ(player.loads, 0);
+    EXPECT_EQ(player.plugins.audioProbes, 0);
 }
 
-TEST(AlarmPathCheck, AModuleThatDoesNotLoadIsTheOnlyFaultNamed) {
+TEST(AlarmPathCheck, APlayerThatDoesNotAnswerIsTheOnlyFaultNamed) {
     TempProgramFolder dir;
     dir.write(kMovieFolder + QStringLiteral("team\\ring.mpg"), QStringLiteral("x"));
-    FakeModule module;
-    module.loadError = QStringLiteral("libgstreamer-1.0.so.0: cannot open shared object file");
-    module.plugins.elements.clear();
-    module.plugins.audioOutput = false;
+    FakePlayer player;
+    player.loadError = QStringLiteral("libgstreamer-1.0.so.0: cannot open shared object file");
+    player.plugins.elements.clear();
+    player.plugins.audioOutput = false;
 
     const AlarmPathReport report =
-        AlarmPathCheck(dir.folder(), kMovieFolder, module).Run({Alarm(QStringLiteral("team\\ring.mpg"))});
+        AlarmPathCheck(dir.folder(), kMovieFolder, player).Run({Alarm(QStringLiteral("team\\ring.mpg"))});
 
     ASSERT_EQ(report.faults.size(), 1);
-    EXPECT_TRUE(report.faults[0].what.contains(module.loadError));
+    EXPECT_TRUE(report.faults[0].what.contains(player.loadError));
     EXPECT_TRUE(report.faults[0].package.contains(QStringLiteral("libgstreamer1.0-0")));
-    EXPECT_EQ(module.plugins.audioProbes, 0);
+    EXPECT_EQ(player.plugins.audioProbes, 0);
 }
 
 TEST(AlarmPathCheck, AlarmsWithoutTheirFileAreListedWhateverElseIsThere) {
@@ -229,10 +229,10 @@ TEST(AlarmPathCheck, AlarmsWithoutTheirFileAreListedWhateverElseIsThere) {
                           QStringLiteral("team\\gone.wav")};
     const AlarmAhead folder{QStringLiteral("week1.txt"), QStringLiteral("09:00"),
                             QStringLiteral("team\\folder.wav")};
-    FakeModule module;
-    module.offersPlugins = false; // an older module: the files are still checked
+    FakePlayer player;
+    player.offersPlugins = false; // a player that offers no view: the files are still checked
 
-    const AlarmPathReport report = AlarmPathCheck(dir.folder(), kMovieFolder, module)
+    const AlarmPathReport report = AlarmPathCheck(dir.folder(), kMovieFolder, player)
                                        .Run({Alarm(QStringLiteral("team\\here.wav")), gone, folder});
 
     EXPECT_TRUE(report.faults.isEmpty());

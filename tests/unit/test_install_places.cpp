@@ -40,12 +40,12 @@ QStringList Folders(const QString& root) {
     return folders;
 }
 
-// An installed layout: bin/ with the executables only, lib/pemika/ with the module,
+// An installed layout: bin/ with the executables only, lib/pemika/ with the player program,
 // share/pemika/ with the template, and the user's data folder not made yet.
 struct Layout {
     Layout() {
         m_prefix.write(QStringLiteral("bin\\pemika"), QStringLiteral("ELF"));
-        m_prefix.write(QStringLiteral("lib\\pemika\\pemika_player.so"), QStringLiteral("ELF"));
+        m_prefix.write(QStringLiteral("lib\\pemika\\pemika_play"), QStringLiteral("ELF"));
         m_prefix.write(QStringLiteral("share\\pemika\\tvnk.ini"), S(u"[CONFIG]\r\nTitle=ぺみか\r\n"));
         m_prefix.write(QStringLiteral("share\\pemika\\graphic\\system\\button1.jpg"), QStringLiteral("jpg"));
         m_prefix.write(QStringLiteral("share\\pemika\\movie\\sample\\sample0.jpg"), QStringLiteral("jpg"));
@@ -73,7 +73,7 @@ TEST_F(InstalledLayout, FirstStartMakesTheUsersFolderFromTheTemplateAndLeavesThe
     const ProgramFolder& folder = opened.value;
     EXPECT_EQ(folder.root(), m_home.path(QStringLiteral(".local\\share\\pemika\\")));
     EXPECT_EQ(folder.program(u"pemika_config"), m_prefix.path(QStringLiteral("bin\\pemika_config")));
-    EXPECT_EQ(folder.module(u"pemika_player"), m_prefix.path(QStringLiteral("lib\\pemika\\pemika_player")));
+    EXPECT_EQ(folder.helper(u"pemika_play"), m_prefix.path(QStringLiteral("lib\\pemika\\pemika_play")));
 
     // The same layout and bytes as the template, empty folders included, and nothing left beside it.
     EXPECT_EQ(Tree(folder.root()), Tree(m_places.templates));
@@ -94,13 +94,13 @@ TEST_F(InstalledLayout, FirstStartMakesTheUsersFolderFromTheTemplateAndLeavesThe
 }
 
 TEST_F(InstalledLayout, AFolderBesideTheExecutableWithTheTemplateIsTheProgramFolder) {
-    // The build tree, or a copy carried on a stick: the module beside the executable wins too.
+    // The build tree, or a copy carried on a stick: the player beside the executable wins too.
     m_prefix.write(QStringLiteral("bin\\tvnk.ini"), QStringLiteral("[CONFIG]\r\n"));
-    m_prefix.write(QStringLiteral("bin\\pemika_player.so"), QStringLiteral("ELF"));
+    m_prefix.write(QStringLiteral("bin\\pemika_play"), QStringLiteral("ELF"));
     const Result<ProgramFolder> opened = OpenProgramFolder(m_places);
     ASSERT_TRUE(opened.ok()) << opened.error.toStdString();
     EXPECT_EQ(opened.value.root(), m_prefix.path(QStringLiteral("bin\\")));
-    EXPECT_EQ(opened.value.module(u"pemika_player"), m_prefix.path(QStringLiteral("bin\\pemika_player")));
+    EXPECT_EQ(opened.value.helper(u"pemika_play"), m_prefix.path(QStringLiteral("bin\\pemika_play")));
     EXPECT_FALSE(QFileInfo::exists(m_places.userData));
 }
 
