@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     dialogHost.setSchedule = [&window](QDate date) { return window.SetSchedule(date); };
     dialogHost.stopPlayback = [&window] { window.stopPlayback(); };
     dialogHost.setViewChecked = viewer.setViewChecked;
+    dialogHost.nextAlarmChanged = [&window] { window.NextAlarmChanged(); };
     const QPoint alarmPlace = places.alarm;
     std::unique_ptr<AlarmInputDialog> alarmDialog;
     window.openAlarmDialog = [&](QDate date, int mode, int kao) {

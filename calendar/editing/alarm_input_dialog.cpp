@@ -481,6 +481,8 @@ void AlarmInputDialog::updateNextAlarm() const {
                                                    m_context.clock.now(), m_context.core.settings);
     if (!search.error.isEmpty())
         Warn(m_context, search.error);
+    if (m_host.nextAlarmChanged)
+        m_host.nextAlarmChanged();
 }
 
 void AlarmInputDialog::Save() {

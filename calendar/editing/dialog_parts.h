@@ -48,6 +48,9 @@ struct DialogHost {
     // Stops a playing viewer and runs the alarm engine's completion step.
     std::function<void()> stopPlayback;
     std::function<void(bool)> setViewChecked;
+    // The next-alarm slot was filled again from the files: an alarm due within seconds is
+    // prepared now rather than at the next tick.
+    std::function<void()> nextAlarmChanged;
 };
 
 // A file list of one folder filtered by "*.mpg;*.avi;*.wav" that takes dropped files.

@@ -466,6 +466,15 @@ void CalendarWindow::Tick() {
     m_bar->setTime(m_clock.now().toString(QStringLiteral("hh:mm")));
     m_engine->Tick();
     // Asked on every tick: the slot may have moved on since the last one.
+    armPrepare();
+}
+
+void CalendarWindow::NextAlarmChanged() {
+    if (!m_exited)
+        armPrepare();
+}
+
+void CalendarWindow::armPrepare() {
     const QDateTime prepareAt = m_engine->PrepareMoment();
     if (!prepareAt.isValid()) {
         m_prepareTimer.stop();

@@ -61,6 +61,8 @@ public:
     void NormalDraw(const QString& text);
     // The tick on every minute of the clock: the clock, the alarms and the change of date.
     void Tick();
+    // The alarm dialog filled the next-alarm slot again: prepares its clip if it is that close.
+    void NextAlarmChanged();
     // One step of the sliding text (the 100 ms timer calls it).
     void SlideStep();
     // Saves the places and keys, removes the icon and ends the program.
@@ -104,6 +106,9 @@ private:
     void onSkinButton(int index);
     void onTrayEvent(Desktop::TrayEvent event);
     void finishStart();
+    // Prepares the slot's clip now, or sets the timer for a few seconds before its minute when
+    // that falls before the next tick; otherwise stops the timer.
+    void armPrepare();
     // The season picture's collapsed strip, which the first frame needs, replaced by all of it.
     void completeBackground();
     void toggleShown();

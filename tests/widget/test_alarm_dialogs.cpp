@@ -86,6 +86,7 @@ protected:
             }
         };
         m_host.setViewChecked = [this](bool on) { m_viewChecked = on; };
+        m_host.nextAlarmChanged = [this] { m_nextAlarmSeen.append(m_core.settings.NextAlarmTime); };
     }
     ~AlarmDialogTest() override { MessageBoard::setNextAnswer(MessageBoard::kCancel); }
 
@@ -172,6 +173,7 @@ protected:
     CalendarCore m_core;
     RunState m_state;
     DialogHost m_host;
+    QStringList m_nextAlarmSeen; // the slot's time each time the calendar is told of it
     QList<QDate> m_scheduled;
     int m_completions = 0;
     bool m_viewChecked = true;
@@ -344,6 +346,8 @@ TEST_F(AlarmDialogTest, SavingADateWritesItsDayFileAndTodayTxtAndTellsTheCalenda
     // The next alarm now comes from the saved day: 12:00 is the first after 08:00.
     EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("12:00"));
     EXPECT_EQ(m_core.settings.NextAlarmFile, QStringLiteral("sample\\lunch.wav"));
+    // ...and the calendar hears of it once the slot is filled, to prepare a clip that is close.
+    EXPECT_EQ(m_nextAlarmSeen, QStringList{QStringLiteral("12:00")});
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 

@@ -523,3 +523,31 @@ TEST_F(CalendarWindowTest, AnAlarmThatStartsUnseenIsAlsoADesktopNotificationThat
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_TRUE(m_window->mnuShow()->isChecked());
 }
+
+// An alarm set seconds before its minute has its clip opened when the dialog fills the slot, not
+// at the next tick, which would come too late; one further off gets its timer instead.
+TEST_F(CalendarWindowTest, AnAlarmSetSecondsBeforeItsMinuteIsPreparedWhenTheSlotIsFilled) {
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+    m_dir.writeRecords(
+        QStringLiteral("alarm\\everyday.txt"),
+        {QStringLiteral(";"), S(u"08:10@n会議です@nsakura\\meet.mpg"), S(u"08:20@n休憩@nsakura\\chime.wav")});
+    const QString meet =
+        m_dir.folder().path(QStringLiteral("movie\\sakura\\meet.mpg")) + QStringLiteral("|1");
+    const QString chime =
+        m_dir.folder().path(QStringLiteral("movie\\sakura\\chime.wav")) + QStringLiteral("|2");
+
+    m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, 9, 57)));
+    UpdateNextAlarm(m_dir.folder(), QStringLiteral("alarm\\"), m_clock.now(), m_core.settings);
+    m_window->NextAlarmChanged();
+    EXPECT_EQ(m_viewer.prepared, QStringList{meet});
+    EXPECT_TRUE(m_viewer.plays.isEmpty());
+
+    m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, 10, 30)));
+    UpdateNextAlarm(m_dir.folder(), QStringLiteral("alarm\\"), m_clock.now(), m_core.settings);
+    m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, 19, 54, 800)));
+    m_window->NextAlarmChanged();
+    EXPECT_EQ(m_viewer.prepared.size(), 1) << "prepared before its moment";
+    m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, 19, 55))); // as the timer comes due
+    QTRY_COMPARE_WITH_TIMEOUT(m_viewer.prepared.size(), 2, 3000);
+    EXPECT_EQ(m_viewer.prepared.last(), chime);
+}
