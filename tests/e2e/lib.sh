@@ -2,9 +2,43 @@
 # checks and how they fail, a private X server, windows found by name, screenshots, the settings
 # file read as text, and a copy of the built program folder. Sourced, not run.
 #
-# The sourcing script sets before e2e_begin: out_dir (screenshots), shot_tool (TOOL FILE.png
-# [WINDOW-ID]) and template_folder (the built program folder). It may define on_failure, which
-# fail() runs first (a screenshot of the whole screen, say).
+# The sourcing script has, before e2e_begin (e2e_args sets them from its arguments): out_dir
+# (screenshots), shot_tool (TOOL FILE.png [WINDOW-ID]) and template_folder (the built program
+# folder). It may define on_failure, which fail() runs first (a screenshot of the whole screen, say).
+
+# e2e_args "NAME..." "$@": takes the script's arguments by the names its usage gives them, or
+# prints that usage and ends with 2. PEMIKA sets pemika_exe and template_folder (its folder, the
+# default program folder); SCREENSHOT-TOOL, RECORDER, PROBE and SOURCE-TREE set shot_tool,
+# recorder, probe and source_tree; each of those is made absolute. OUTPUT-FOLDER sets out_dir as
+# given (it may not exist yet).
+e2e_args() {
+    local -a names
+    read -r -a names <<<"$1"
+    shift
+    if (($# != ${#names[@]})); then
+        echo "usage: $0 ${names[*]}" >&2
+        exit 2
+    fi
+    local name
+    for name in "${names[@]}"; do
+        case $name in
+        PEMIKA)
+            pemika_exe=$(realpath "$1")
+            template_folder=$(dirname "$pemika_exe")
+            ;;
+        SCREENSHOT-TOOL) shot_tool=$(realpath "$1") ;;
+        RECORDER) recorder=$(realpath "$1") ;;
+        PROBE) probe=$(realpath "$1") ;;
+        SOURCE-TREE) source_tree=$(realpath "$1") ;;
+        OUTPUT-FOLDER) out_dir=$1 ;;
+        *)
+            echo "e2e_args: $0 names an argument this library does not know: $name" >&2
+            exit 2
+            ;;
+        esac
+        shift
+    done
+}
 
 # require_tools TOOL...: the setup installs them; a missing one ends the run before anything starts.
 require_tools() {
@@ -159,6 +193,17 @@ make_program_folder() {
 }
 
 # Windows of the process $pid: one matching the pattern is shown, or none is.
+# launch_calendar PROG SECONDS WHAT: starts the program folder's pemika, its output in
+# $work/pemika.log, and waits for its calendar window, found by the folder's title; sets pid,
+# title_pattern and W.
+launch_calendar() {
+    title_pattern=$(exact_pattern "$(settings_value "$1/tvnk.ini" Title)")
+    "$1/pemika" >"$work/pemika.log" 2>&1 &
+    pid=$!
+    remember "$pid"
+    wait_for "$2" "$3" shown "$title_pattern"
+    W=$(visible_window "$pid" "$title_pattern")
+}
 shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
 hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
 # click_at WINDOW X Y [COUNT]: clicks at a point of a window, once or COUNT times (a double-click).

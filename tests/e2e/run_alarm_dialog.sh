@@ -6,15 +6,8 @@
 # usage: run_alarm_dialog.sh PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER
 set -euo pipefail
 
-if (($# != 3)); then
-    echo "usage: $0 PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER" >&2
-    exit 2
-fi
-pemika_exe=$(realpath "$1")
-shot_tool=$(realpath "$2")
-out_dir=$3
-template_folder=$(dirname "$pemika_exe")
 source "$(dirname "$0")/lib.sh"
+e2e_args "PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER" "$@"
 require_tools Xvfb xdotool iconv
 e2e_begin pemika-dialog
 # The whole screen as it stood, for whoever looks into the failure.
@@ -46,13 +39,7 @@ printf '";ﾌｧｲﾙ形式合わせ"\r\n"%s--今日は会議の日です"\r\n'
 printf '"午前は資料づくり\r\n午後は会議室で打ち合わせ"\r\n"%s\\chime.wav"\r\n"おはようございます"\r\n' "$first_dir" |
     iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/AdMessage_$stamp.txt"
 
-title=$(settings_value "$prog/tvnk.ini" Title)
-title_pattern=$(exact_pattern "$title")
-"$prog/pemika" >"$work/pemika.log" 2>&1 &
-pid=$!
-remember "$pid"
-wait_for 30 "the calendar window appearing" shown "$title_pattern"
-W=$(visible_window "$pid" "$title_pattern")
+launch_calendar "$prog" 30 "the calendar window appearing"
 click_at "$W" 60 40 # CALENDAR
 wait_for 5 "the month opening" size_is "$W" 634x294
 pass "calendar expanded"

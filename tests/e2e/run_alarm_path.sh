@@ -7,15 +7,8 @@
 # usage: run_alarm_path.sh PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER
 set -euo pipefail
 
-if (($# != 3)); then
-    echo "usage: $0 PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER" >&2
-    exit 2
-fi
-pemika_exe=$(realpath "$1")
-shot_tool=$(realpath "$2")
-out_dir=$3
-template_folder=$(dirname "$pemika_exe")
 source "$(dirname "$0")/lib.sh"
+e2e_args "PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER" "$@"
 require_tools Xvfb xdotool iconv pulseaudio pactl pkg-config
 e2e_begin pemika-alarm-path
 on_failure() {

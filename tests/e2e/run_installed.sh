@@ -9,15 +9,9 @@
 # usage: run_installed.sh SOURCE-TREE SCREENSHOT-TOOL OUTPUT-FOLDER
 set -euo pipefail
 
-if (($# != 3)); then
-    echo "usage: $0 SOURCE-TREE SCREENSHOT-TOOL OUTPUT-FOLDER" >&2
-    exit 2
-fi
-source_tree=$(realpath "$1")
-shot_tool=$(realpath "$2")
-out_dir=$3
-template_folder=/nonexistent # this run copies no build folder
 source "$(dirname "$0")/lib.sh"
+e2e_args "SOURCE-TREE SCREENSHOT-TOOL OUTPUT-FOLDER" "$@"
+template_folder=/nonexistent # this run copies no build folder
 require_tools Xvfb trayer xdotool iconv dpkg-deb setpriv desktop-file-validate appstreamcli readelf
 e2e_begin pemika-installed
 on_failure() {

@@ -7,16 +7,8 @@
 # usage: run_notification.sh PEMIKA RECORDER SCREENSHOT-TOOL OUTPUT-FOLDER
 set -euo pipefail
 
-if (($# != 4)); then
-    echo "usage: $0 PEMIKA RECORDER SCREENSHOT-TOOL OUTPUT-FOLDER" >&2
-    exit 2
-fi
-pemika_exe=$(realpath "$1")
-recorder=$(realpath "$2")
-shot_tool=$(realpath "$3")
-out_dir=$4
-template_folder=$(dirname "$pemika_exe")
 source "$(dirname "$0")/lib.sh"
+e2e_args "PEMIKA RECORDER SCREENSHOT-TOOL OUTPUT-FOLDER" "$@"
 require_tools Xvfb trayer xdotool iconv dbus-daemon
 e2e_begin pemika-notification
 trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
@@ -48,13 +40,7 @@ at=$(date -d "+75 seconds" +%H:%M)
 mkdir -p "$prog/alarm/$user"
 printf '";"\r\n"%s@n会議の時間です@n%s\\chime.wav"\r\n' "$at" "$first_dir" |
     iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/everyday.txt"
-title=$(settings_value "$prog/tvnk.ini" Title)
-title_pattern=$(exact_pattern "$title")
-"$prog/pemika" >"$work/pemika.log" 2>&1 &
-pid=$!
-remember "$pid"
-wait_for 30 "the calendar window appearing" shown "$title_pattern"
-W=$(visible_window "$pid" "$title_pattern")
+launch_calendar "$prog" 30 "the calendar window appearing"
 # No sound server here: the start's check of the alarm path says so in a box of its own.
 box_up() { [[ -n $(visible_window "$pid" '^Pemika$') ]]; }
 for ((i = 0; i < 80; ++i)); do

@@ -9,16 +9,8 @@
 #   OUTPUT-FOLDER  where the screenshots go (created if missing)
 set -euo pipefail
 
-if (($# != 3)); then
-    echo "usage: $0 PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER" >&2
-    exit 2
-fi
-pemika_exe=$(realpath "$1")
-shot_tool=$(realpath "$2")
-out_dir=$3
-template_folder=$(dirname "$pemika_exe")
-
 source "$(dirname "$0")/lib.sh"
+e2e_args "PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER" "$@"
 require_tools Xvfb trayer xdotool xwininfo xprop iconv
 [[ -f $template_folder/tvnk.ini ]] || {
     echo "FAIL: $template_folder/tvnk.ini is missing: build the program_folder target" >&2

@@ -11,17 +11,8 @@
 #   OUTPUT-FOLDER   where the screenshots go (created if missing)
 set -euo pipefail
 
-if (($# != 4)); then
-    echo "usage: $0 PEMIKA SCREENSHOT-TOOL PROBE OUTPUT-FOLDER" >&2
-    exit 2
-fi
-pemika_exe=$(realpath "$1")
-shot_tool=$(realpath "$2")
-probe=$(realpath "$3")
-out_dir=$4
-template_folder=$(dirname "$pemika_exe")
-
 source "$(dirname "$0")/lib.sh"
+e2e_args "PEMIKA SCREENSHOT-TOOL PROBE OUTPUT-FOLDER" "$@"
 require_tools Xvfb xdotool iconv
 command -v feh >/dev/null || command -v hsetroot >/dev/null || command -v xwallpaper >/dev/null || {
     echo "FAIL: none of feh, hsetroot, xwallpaper is installed (scripts/setup installs hsetroot)" >&2

@@ -7,14 +7,8 @@
 # usage: run_wayland.sh PEMIKA OUTPUT-FOLDER
 set -euo pipefail
 
-if (($# != 2)); then
-    echo "usage: $0 PEMIKA OUTPUT-FOLDER" >&2
-    exit 2
-fi
-pemika_exe=$(realpath "$1")
-out_dir=$2
-template_folder=$(dirname "$pemika_exe")
 source "$(dirname "$0")/lib.sh"
+e2e_args "PEMIKA OUTPUT-FOLDER" "$@"
 require_tools weston weston-screenshooter Xwayland xdotool xprop iconv
 e2e_begin pemika-wayland
 trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
@@ -61,13 +55,7 @@ LC_ALL=C sed -i 's/^SplashSV=.*/SplashSV=0\r/' "$prog/tvnk.ini"
 cp "$prog/tvnk.ini" "$prog/${user}_tvnk.ini"
 LC_ALL=C sed -i 's/^MainWindowX=.*/MainWindowX=3000\r/; s/^MainWindowY=.*/MainWindowY=4500\r/' "$prog/${user}_tvnk.ini"
 [[ $(settings_value "$prog/${user}_tvnk.ini" MainWindowX) == 3000 ]] || fail "the settings hold no MainWindowX to set"
-title=$(settings_value "$prog/tvnk.ini" Title)
-title_pattern=$(exact_pattern "$title")
-"$prog/pemika" >"$work/pemika.log" 2>&1 &
-pid=$!
-remember "$pid"
-wait_for 40 "the calendar window appearing as an X client of XWayland" shown "$title_pattern"
-W=$(visible_window "$pid" "$title_pattern")
+launch_calendar "$prog" 40 "the calendar window appearing as an X client of XWayland"
 pass "the window is an X client (id $W)"
 # Weston's X window manager keeps its frame windows at 0,0 on the X side and places them on the
 # Wayland side; what pemika asked for at its mapping is the user-specified position, which the
