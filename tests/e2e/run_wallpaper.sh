@@ -138,13 +138,7 @@ running "$pid" || fail "pemika ended with the scheduler"
 
 # --- exit ---------------------------------------------------------------------------------------
 xdotool mousemove --window "$W" 15 15 click 1
-deadline=$((SECONDS + 20))
-while running "$pid"; do
-    ((SECONDS < deadline)) || fail "pemika did not end within 20 s of button 0"
-    sleep 0.1
-done
-rc=0
-wait "$pid" || rc=$?
+wait_exit "$pid" 20 "pemika after button 0"
 ((rc == 0)) || fail "pemika exited with code $rc"
 pass "pemika ended with code 0"
 grep -q 'no wallpaper could be set' "$work/pemika.log" && fail "pemika said it could not set the wallpaper"
