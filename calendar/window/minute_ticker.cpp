@@ -1,5 +1,7 @@
 #include "minute_ticker.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimeZone>
 
@@ -12,7 +14,48 @@
 #include <ctime>
 #endif
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+static_assert(pemika::windows_message::kTimeChange == WM_TIMECHANGE);
+static_assert(pemika::windows_message::kPowerBroadcast == WM_POWERBROADCAST);
+static_assert(pemika::windows_message::kResumeSuspend == PBT_APMRESUMESUSPEND);
+static_assert(pemika::windows_message::kResumeAutomatic == PBT_APMRESUMEAUTOMATIC);
+#endif
+
 namespace pemika {
+
+#ifdef Q_OS_WIN
+namespace {
+
+// Hears the broadcasts sent to the program's top-level windows. A hidden calendar window still
+// receives them, and a waiting timer would otherwise notice a set clock only at the minute it
+// was armed for, up to a minute late.
+class ClockMessageFilter final : public QAbstractNativeEventFilter {
+public:
+    explicit ClockMessageFilter(MinuteTicker& ticker) : m_ticker(ticker) {}
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType == "windows_generic_MSG") {
+            const MSG* msg = static_cast<const MSG*>(message);
+            if (IsClockChangeMessage(msg->message, static_cast<std::uintptr_t>(msg->wParam)))
+                m_ticker.clockChanged();
+        }
+        return false;
+    }
+
+private:
+    MinuteTicker& m_ticker;
+};
+
+} // namespace
+#endif
+
+bool IsClockChangeMessage(unsigned message, std::uintptr_t wParam) {
+    if (message == windows_message::kTimeChange)
+        return true;
+    return message == windows_message::kPowerBroadcast &&
+           (wParam == windows_message::kResumeSuspend || wParam == windows_message::kResumeAutomatic);
+}
 
 QDateTime NextMinuteBoundary(const QDateTime& now) {
     // Counted on the UTC time line: every zone in use is a whole number of minutes from UTC, and
@@ -40,9 +83,17 @@ MinuteTicker::MinuteTicker(QObject* parent) : QObject(parent) {
         connect(m_notifier, &QSocketNotifier::activated, this, &MinuteTicker::fired);
     }
 #endif
+#ifdef Q_OS_WIN
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        m_clockMessages = std::make_unique<ClockMessageFilter>(*this);
+        app->installNativeEventFilter(m_clockMessages.get());
+    }
+#endif
 }
 
 MinuteTicker::~MinuteTicker() {
+    if (m_clockMessages && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m_clockMessages.get());
 #ifdef Q_OS_LINUX
     delete m_notifier;
     if (m_fd >= 0)
@@ -65,6 +116,19 @@ void MinuteTicker::stop() {
         m_notifier->setEnabled(false);
     }
 #endif
+}
+
+void MinuteTicker::clockChanged() {
+    if (!m_active || m_clockChangePending)
+        return;
+    m_clockChangePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_clockChangePending = false;
+        if (!m_active)
+            return;
+        arm();
+        emit tick(true);
+    });
 }
 
 void MinuteTicker::arm() {

@@ -12,6 +12,8 @@
 #include "temp_program_folder.h"
 #include "time_zone_scope.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace pemika;
@@ -112,6 +114,55 @@ TEST(NextMinuteBoundary, IsTheNextTurnOfTheMinuteInEveryZone) {
         EXPECT_EQ(NextMinuteBoundary(on), on.addSecs(60)); // strictly after
         EXPECT_EQ(NextMinuteBoundary(on.addMSecs(1)).time(), QTime(12, 31));
     }
+}
+
+TEST(IsClockChangeMessage, TheTimeChangeAndBothResumesButNoOtherPowerNews) {
+    using namespace windows_message;
+    const struct {
+        unsigned message;
+        std::uintptr_t wParam;
+        bool clockChange;
+    } cases[] = {
+        {kTimeChange, 0, true},
+        {kPowerBroadcast, kResumeSuspend, true},
+        {kPowerBroadcast, kResumeAutomatic, true},
+        {kPowerBroadcast, 0x0004, false}, // going to sleep: nothing has been missed yet
+        {kPowerBroadcast, 0x000A, false}, // the power source changed
+        {0x001A, 0, false},               // settings changed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.message << " " << c.wParam);
+        EXPECT_EQ(IsClockChangeMessage(c.message, c.wParam), c.clockChange);
+    }
+}
+
+TEST(MinuteTicker, TheNoticesOfAClockChangeInOnePassGiveOneTickWhileRunning) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    MinuteTicker ticker;
+    int clockSetTicks = 0;
+    // A turn of the real minute during the test ticks too, but not as a set clock.
+    QObject::connect(&ticker, &MinuteTicker::tick, [&](bool clockSet) { clockSetTicks += clockSet; });
+
+    ticker.clockChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clockSetTicks, 0) << "not started";
+
+    ticker.start();
+    for (int window = 0; window < 3; ++window)
+        ticker.clockChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clockSetTicks, 1);
+    EXPECT_TRUE(ticker.isActive());
+
+    ticker.clockChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clockSetTicks, 2) << "a later notice ticks again";
+
+    ticker.clockChanged();
+    ticker.stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clockSetTicks, 2) << "stopped before its tick";
 }
 
 TEST_F(MinuteTickTest, AlarmsDeliveriesAndTheDateChangeOnTheirMinute) {
