@@ -46,7 +46,6 @@ QString PlayerProgramProbe::Load() {
     if (!audioSaid)
         return QStringLiteral("\"%1 --probe\" の答えが読めません").arg(program);
     m_answers = std::move(answers);
-    m_loaded = true;
     return {};
 }
 

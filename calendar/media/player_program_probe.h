@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace pemika {
 
 // Asks the player program (pemika_play --probe) what it finds: the GStreamer, with its registry
@@ -16,7 +18,7 @@ public:
     explicit PlayerProgramProbe(QString playerProgram, int answerWithinMs = 120'000);
 
     QString Load() override;
-    MediaPlugins* Plugins() override { return m_loaded ? &m_answers : nullptr; }
+    MediaPlugins* Plugins() override { return m_answers ? &*m_answers : nullptr; }
 
 private:
     class Answers final : public MediaPlugins {
@@ -30,8 +32,7 @@ private:
 
     QString m_playerProgram;
     int m_answerWithinMs;
-    bool m_loaded = false;
-    Answers m_answers;
+    std::optional<Answers> m_answers;
 };
 
 } // namespace pemika

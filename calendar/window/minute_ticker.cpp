@@ -73,6 +73,12 @@ MinuteTicker::MinuteTicker(QObject* parent) : QObject(parent) {
         arm();
         emit tick(false);
     });
+    m_clockSet.setSingleShot(true);
+    m_clockSet.setInterval(0);
+    connect(&m_clockSet, &QTimer::timeout, this, [this] {
+        arm();
+        emit tick(true);
+    });
 #ifdef Q_OS_LINUX
     // An absolute timer on the wall clock fires at the minute however long the computer slept,
     // and TFD_TIMER_CANCEL_ON_SET wakes it when the clock is set: no polling needed for either.
@@ -109,6 +115,7 @@ void MinuteTicker::start() {
 void MinuteTicker::stop() {
     m_active = false;
     m_fallback.stop();
+    m_clockSet.stop();
 #ifdef Q_OS_LINUX
     if (m_fd >= 0) {
         const itimerspec off{};
@@ -119,16 +126,8 @@ void MinuteTicker::stop() {
 }
 
 void MinuteTicker::clockChanged() {
-    if (!m_active || m_clockChangePending)
-        return;
-    m_clockChangePending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_clockChangePending = false;
-        if (!m_active)
-            return;
-        arm();
-        emit tick(true);
-    });
+    if (m_active)
+        m_clockSet.start();
 }
 
 void MinuteTicker::arm() {

@@ -55,13 +55,14 @@ private:
     void fired();
 
     bool m_active = false;
-    bool m_clockChangePending = false;
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
     // Where the platform has no timer that follows the wall clock.
     QTimer m_fallback;
     // Where the platform tells its windows instead (Windows): calls clockChanged().
     std::unique_ptr<QAbstractNativeEventFilter> m_clockMessages;
+    // Due at the next pass of the event loop; each notice before then starts it again.
+    QTimer m_clockSet;
 };
 
 } // namespace pemika
