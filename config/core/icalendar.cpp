@@ -1,6 +1,9 @@
 #include "icalendar.h"
 
 #include "calendar/core/schedule_files.h"
+#include "config/core/ics_common.h"
+#include "config/core/ics_text.h"
+#include "config/core/ics_zones.h"
 #include "config/core/import_alarms.h"
 #include "foundation/atomic_file.h"
 #include "foundation/cp932.h"
@@ -16,161 +19,27 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace pemika {
 namespace {
 
-constexpr const char* kMediaProperty = "X-PEMIKA-MEDIA";
-constexpr const char* kFaceMarkProperty = "X-PEMIKA-FACEMARK";
-constexpr const char* kKindProperty = "X-PEMIKA-KIND";
-constexpr const char* kFirstAlarmMessageProperty = "X-PEMIKA-FIRST-ALARM-MESSAGE";
-// All-day events stand for these; a timed event is always an alarm.
-const QString kDayMessageKind = QStringLiteral("DAY-MESSAGE");
-const QString kAdMessageKind = QStringLiteral("EXTENDED-MESSAGE");
-const QString kFaceMarkKind = QStringLiteral("FACE-MARK");
+using namespace ics;
 
 constexpr qsizetype kMessageBytes = 40;
 constexpr qsizetype kAdMessageBytes = 130;
 
-struct ComponentFree {
-    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
-};
-using Component = std::unique_ptr<icalcomponent, ComponentFree>;
-
-QByteArray Utf8(const QString& text) {
-    return text.toUtf8();
-}
-
-QString FromIcal(const char* text) {
-    return text ? QString::fromUtf8(text) : QString();
-}
-
-const QRegularExpression& DayFilePattern() {
-    static const QRegularExpression pattern(QStringLiteral("^sc_(\\d{8})\\.txt$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-const QRegularExpression& WeekFilePattern() {
-    static const QRegularExpression pattern(QStringLiteral("^week([0-6])\\.txt$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-const QRegularExpression& AdMessagePattern() {
-    static const QRegularExpression pattern(QStringLiteral("^AdMessage_(\\d{8})\\.txt$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-
-QDate StampDate(const QString& stamp) {
-    return QDate::fromString(stamp, QStringLiteral("yyyyMMdd"));
-}
-
-const char* IcalWeekday(int weekday) {
-    static const char* const names[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
-    return names[weekday];
-}
-
-// ---- export ----
-
-class Writer {
-public:
-    explicit Writer(const IcsOptions& options)
-        : m_options(options), m_calendar(icalcomponent_new_vcalendar()) {
-        icalcomponent_add_property(m_calendar.get(), icalproperty_new_version("2.0"));
-        icalcomponent_add_property(m_calendar.get(), icalproperty_new_prodid("-//Pemika//pemika_config//JA"));
-        // libical knows the zones by their IANA names; its own TZID carries a prefix that other
-        // programs would not recognise, so the zone goes out under its plain name.
-        const QByteArray id = options.zone.id();
-        if (icaltimezone* zone = icaltimezone_get_builtin_timezone(id.constData())) {
-            icalcomponent* vtimezone = icalcomponent_new_clone(icaltimezone_get_component(zone));
-            if (icalproperty* tzid = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY))
-                icalproperty_set_tzid(tzid, id.constData());
-            icalcomponent_add_component(m_calendar.get(), vtimezone);
-            m_tzid = id;
-        }
-    }
-
-    // A timed event at `date` `time`; `rule` is an RRULE value or empty.
-    icalcomponent* timed(const QString& uid, QDate date, const QString& time, const QString& message,
-                         const QString& rule) {
-        icalcomponent* event = begin(uid, message);
-        icaltimetype start = icaltime_null_time();
-        start.year = date.year();
-        start.month = date.month();
-        start.day = date.day();
-        start.hour = time.left(2).toInt();
-        start.minute = time.mid(3, 2).toInt();
-        icalproperty* dtstart = icalproperty_new_dtstart(start);
-        // Without a zone libical knows, the times stay floating: the clock time on any machine.
-        if (!m_tzid.isEmpty())
-            icalproperty_add_parameter(dtstart, icalparameter_new_tzid(m_tzid.constData()));
-        icalcomponent_add_property(event, dtstart);
-        if (!rule.isEmpty())
-            icalcomponent_add_property(
-                event, icalproperty_new_rrule(icalrecurrencetype_from_string(Utf8(rule).constData())));
-        icalcomponent* alarm = icalcomponent_new_valarm();
-        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-        icalcomponent_add_property(alarm, icalproperty_new_trigger(icaltriggertype_from_string("PT0S")));
-        // A display alarm must say something; an empty message shows the program's name.
-        const QString shown = message.isEmpty() ? QStringLiteral("Pemika") : message;
-        icalcomponent_add_property(alarm, icalproperty_new_description(Utf8(shown).constData()));
-        icalcomponent_add_component(event, alarm);
-        return event;
-    }
-
-    icalcomponent* allDay(const QString& uid, QDate date, const QString& summary, const QString& kind) {
-        icalcomponent* event = begin(uid, summary);
-        icaltimetype start = icaltime_null_date();
-        start.year = date.year();
-        start.month = date.month();
-        start.day = date.day();
-        icalcomponent_add_property(event, icalproperty_new_dtstart(start));
-        addX(event, kKindProperty, kind);
-        return event;
-    }
-
-    // iCalendar has no empty values: an empty text is left out and reads back as empty.
-    static void addX(icalcomponent* event, const char* name, const QString& value) {
-        if (value.isEmpty())
-            return;
-        icalproperty* property = icalproperty_new_x(Utf8(value).constData());
-        icalproperty_set_x_name(property, name);
-        icalcomponent_add_property(event, property);
-    }
-
-    QByteArray text() const {
-        char* text = icalcomponent_as_ical_string_r(m_calendar.get());
-        QByteArray bytes(text);
-        std::free(text);
-        return bytes;
-    }
-
-private:
-    icalcomponent* begin(const QString& uid, const QString& summary) {
-        icalcomponent* event = icalcomponent_new_vevent();
-        icalcomponent_add_property(event, icalproperty_new_uid(Utf8(uid).constData()));
-        const QDateTime stamp = m_options.stamp.toUTC();
-        icaltimetype dtstamp =
-            icaltime_from_timet_with_zone(stamp.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
-        icalcomponent_add_property(event, icalproperty_new_dtstamp(dtstamp));
-        if (!summary.isEmpty())
-            icalcomponent_add_property(event, icalproperty_new_summary(Utf8(summary).constData()));
-        icalcomponent_add_component(m_calendar.get(), event);
-        return event;
-    }
-
-    const IcsOptions& m_options;
-    Component m_calendar;
-    QByteArray m_tzid;
-};
-
-QString Uid(const QString& file, const QString& key) {
-    return QStringLiteral("%1-%2@pemika").arg(file, key);
-}
-
-// ---- import ----
+// What one file may cost, whatever it holds. A repeating event rings at most once an hour on
+// average over the year it is taken for; no calendar sets alarms more often than that, and a
+// rule that does ("FREQ=SECONDLY") would otherwise fill the memory from a few bytes.
+constexpr int kMaxOccurrencesPerEvent = 366 * 24;
+// The dated alarms all repeating events of a file may become together.
+constexpr int kMaxOccurrences = 250'000;
+// The steps of libical's recurrence iterator, from each series' start, for the whole file: a
+// rule from long ago that repeats every second would otherwise take hours to reach today.
+constexpr qint64 kMaxRecurrenceSteps = 5'000'000;
 
 QString XProperty(icalcomponent* event, const char* name) {
     for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); property;
@@ -208,72 +77,38 @@ QString FitBytes(const QString& text, qsizetype bytes, bool* cut) {
     return FromCp932(QByteArrayView(stored).first(Cp932CharBoundaryBefore(stored, bytes)));
 }
 
-// Checks every line with libical before anything is read from the text: libical itself takes
-// what it can and only marks the rest, which would lose events without saying where. Returns the
-// unfolded lines that hold something: a property with an empty value ("LOCATION:"), which many
-// programs write and libical refuses, says nothing and is left out.
-Result<QByteArray> CheckLines(const QByteArray& ics, const QString& name) {
-    // Some programs begin their UTF-8 files with a byte order mark.
-    const QList<QByteArray> physical = (ics.startsWith("\xEF\xBB\xBF") ? ics.mid(3) : ics).split('\n');
-    QByteArray kept;
-    QList<QByteArray> stack;
-    QByteArray logical;
-    int logicalLine = 0;
-    bool sawCalendar = false;
-    auto check = [&]() -> QString {
-        if (logical.isEmpty())
-            return {};
-        const QString where = QStringLiteral("%1 の %2 行目").arg(name).arg(logicalLine);
-        const QString shown = QString::fromUtf8(logical.left(60));
-        const QByteArray upper = logical.toUpper();
-        if (!upper.startsWith("BEGIN:") && !upper.startsWith("END:") && logical.endsWith(':') &&
-            !logical.contains('"'))
-            return {};
-        kept += logical + "\r\n";
-        if (upper.startsWith("BEGIN:")) {
-            if (stack.isEmpty() && sawCalendar)
-                return QStringLiteral("%1: VCALENDAR のあとに続きがあります: %2").arg(where, shown);
-            stack.append(upper.mid(6).trimmed());
-            sawCalendar = true;
-            if (stack.size() == 1 && stack.first() != "VCALENDAR")
-                return QStringLiteral("%1: VCALENDAR で始まっていません: %2").arg(where, shown);
-            return {};
-        }
-        if (upper.startsWith("END:")) {
-            if (stack.isEmpty() || stack.last() != upper.mid(4).trimmed())
-                return QStringLiteral("%1: 対応する BEGIN がありません: %2").arg(where, shown);
-            stack.removeLast();
-            return {};
-        }
-        if (stack.isEmpty())
-            return QStringLiteral("%1: VCALENDAR の外にあります: %2").arg(where, shown);
-        icalproperty* property = icalproperty_new_from_string(logical.constData());
-        if (!property)
-            return QStringLiteral("%1: 読めない行です: %2").arg(where, shown);
-        icalproperty_free(property);
-        return {};
-    };
-    for (qsizetype i = 0; i < physical.size(); ++i) {
-        QByteArray line = physical[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-            logical += line.mid(1);
-            continue;
-        }
-        if (const QString error = check(); !error.isEmpty())
-            return Result<QByteArray>::failure(error);
-        logical = line;
-        logicalLine = static_cast<int>(i) + 1;
+// The characters of `text` that code page 932 cannot hold, each once, in order.
+QString CharsWithoutCp932(const QString& text) {
+    QString missing;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, width);
+        if (!FirstCharWithoutCp932(character).isEmpty() && !missing.contains(character))
+            missing += character;
+        i += width;
     }
-    if (const QString error = check(); !error.isEmpty())
-        return Result<QByteArray>::failure(error);
-    if (!sawCalendar)
-        return Result<QByteArray>::failure(QStringLiteral("%1: VCALENDAR がありません").arg(name));
-    if (!stack.isEmpty())
-        return Result<QByteArray>::failure(QStringLiteral("%1: %2 が閉じていません (END:%2 がありません)")
-                                               .arg(name, QString::fromUtf8(stack.last())));
-    return Result<QByteArray>::success(kept);
+    return missing;
+}
+
+// A message as a record can hold it, with what was changed to fit said in `notes`: "@n"
+// separates a record's fields, so it cannot stand in a message.
+QString RecordText(const QString& text, qsizetype bytes, QStringList& notes) {
+    QString line = OneLine(text);
+    if (line.contains(QStringLiteral("@n"))) {
+        line.replace(QStringLiteral("@n"), QStringLiteral("＠n"));
+        notes.append(QStringLiteral("「@n」を「＠n」にしました"));
+    }
+    if (const QString missing = CharsWithoutCp932(line); !missing.isEmpty())
+        notes.append(QStringLiteral("CP932 にない文字を「?」にしました: %1").arg(missing));
+    bool cut = false;
+    line = FitBytes(line, bytes, &cut);
+    if (cut)
+        notes.append(QStringLiteral("メッセージを切り詰めました"));
+    return line;
+}
+
+QString Notes(const QStringList& notes) {
+    return notes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notes.join(QStringLiteral("、")));
 }
 
 // One file of the alarm folder that the import adds records to.
@@ -293,9 +128,10 @@ public:
             m_existing.insert(name.toLower(), name);
     }
 
-    // The error names a file of the alarm folder that could not be read.
-    QString add(const QString& fileName, const QString& record, const QByteArray& seed,
-                const QString& label) {
+    // The error names a file of the alarm folder that could not be read. `notes` says what was
+    // changed in the record to fit, on the event's own line of the log.
+    QString add(const QString& fileName, const QString& record, const QByteArray& seed, const QString& label,
+                const QString& notes) {
         Target* target = nullptr;
         const QString error = open(fileName, seed, &target);
         if (!error.isEmpty())
@@ -311,7 +147,9 @@ public:
         target->keys.insert(key);
         target->added.append(bytes);
         ++m_plan.added;
-        m_plan.lines.append(QStringLiteral("追加しました: %1 %2").arg(target->name, record) + cutNote());
+        // The log shows what is stored, "?" for what code page 932 cannot hold included.
+        m_plan.lines.append(QStringLiteral("追加しました: %1 %2").arg(target->name, FromCp932(bytes)) +
+                            notes);
         return {};
     }
 
@@ -330,7 +168,7 @@ public:
         return {};
     }
 
-    QString addAdMessage(QDate date, const AdMessage& content, const QString& label) {
+    QString addAdMessage(QDate date, const AdMessage& content, const QString& label, const QString& notes) {
         const QString name = AdMessageFileName(date);
         if (m_existing.contains(name.toLower()) || m_adMessages.contains(name)) {
             skip(label, QStringLiteral("拡張メッセージが既にあります (%1)").arg(name));
@@ -342,7 +180,7 @@ public:
             return bytes.error;
         m_adMessages.insert(name, bytes.value);
         ++m_plan.added;
-        m_plan.lines.append(QStringLiteral("追加しました: %1").arg(name) + cutNote());
+        m_plan.lines.append(QStringLiteral("追加しました: %1").arg(name) + notes);
         return {};
     }
 
@@ -350,11 +188,14 @@ public:
         ++m_plan.skipped;
         m_plan.lines.append(QStringLiteral("スキップしました: %1: %2").arg(label, reason));
     }
+    // Something of the file that is no event, said once on a line of its own.
+    void note(const QString& text) { m_plan.lines.append(text); }
 
-    // Said on the event's own line, so that each event stays one line of the log.
-    void beginEvent() { m_cut = false; }
-    void markCut() { m_cut = true; }
     void needMedia() { m_plan.needsMedia = true; }
+
+    // The budget of the whole file for repeating events; see kMaxRecurrenceSteps.
+    qint64& steps() { return m_steps; }
+    int& occurrences() { return m_occurrences; }
 
     Result<IcsImportPlan> finish() {
         for (const Target& target : std::as_const(m_targets)) {
@@ -399,380 +240,740 @@ private:
         return {};
     }
 
-    QString cutNote() const { return m_cut ? QStringLiteral(" (メッセージを切り詰めました)") : QString(); }
-
     QString m_dir;
-    bool m_cut = false;
     QHash<QString, QString> m_existing; // lower-case name -> name in the folder
     QMap<QString, Target> m_targets;
     QMap<QString, QByteArray> m_adMessages;
     IcsImportPlan m_plan;
+    qint64 m_steps = 0;
+    int m_occurrences = 0;
 };
 
-// The clock time in the alarms' zone of a point in time libical gives.
-QDateTime LocalTime(const icaltimetype& time, const QTimeZone& zone) {
-    // Floating, or already the alarms' zone: the clock time as written. Through UTC a time in
-    // the hour that summer time skips would move, and one in the hour it repeats could.
-    const bool sameZone =
-        time.zone && !icaltime_is_utc(time) &&
-        QByteArrayView(icaltimezone_get_tzid(const_cast<icaltimezone*>(time.zone))) == zone.id();
-    if ((!time.zone && !icaltime_is_utc(time)) || sameZone) {
-        return QDateTime(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second),
-                         zone);
-    }
-    const icaltimezone* from = icaltime_is_utc(time) ? icaltimezone_get_utc_timezone() : time.zone;
-    return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(time, from), zone);
-}
+// ---- times ----
 
-bool OnlyDays(const icalrecurrencetype& rule) {
-    return rule.by_second[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_minute[0] == ICAL_RECURRENCE_ARRAY_MAX &&
-           rule.by_hour[0] == ICAL_RECURRENCE_ARRAY_MAX &&
-           rule.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX &&
-           rule.by_year_day[0] == ICAL_RECURRENCE_ARRAY_MAX &&
-           rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX &&
-           rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX;
-}
+// A date and time as the file writes it, before any zone is applied.
+struct Written {
+    QDate date;
+    QTime time; // midnight for a date
+    bool isDate = false;
+    bool utc = false;
+    QByteArray tzid; // empty for a floating time and for UTC
+};
 
-// The weekdays (0 Sunday) of a weekly rule that has plain weekdays only, or none when it names
-// positions ("the second Monday"), which only whole dates can hold.
-std::optional<QList<int>> RuleWeekdays(const icalrecurrencetype& rule) {
-    QList<int> days;
-    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
-        if (icalrecurrencetype_day_position(rule.by_day[i]) != 0)
+// libical keeps what it reads field by field, "T250000" included; only a real date and time
+// is a time here. A leap second counts as the second before it.
+std::optional<Written> ReadWritten(const icaltimetype& t, icalproperty* property) {
+    if (icaltime_is_null_time(t))
+        return std::nullopt;
+    const QDate date(t.year, t.month, t.day);
+    if (!date.isValid())
+        return std::nullopt;
+    Written written{date, QTime(0, 0), t.is_date != 0, icaltime_is_utc(t) != 0, {}};
+    if (!t.is_date) {
+        if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 60)
             return std::nullopt;
-        days.append(static_cast<int>(icalrecurrencetype_day_day_of_week(rule.by_day[i])) - 1);
+        written.time = QTime(t.hour, t.minute, std::min(t.second, 59));
     }
-    return days;
-}
-
-// The point in time of a libical time; a floating time counts as UTC, as libical's own
-// recurrence expansion counts it.
-qint64 Seconds(const icaltimetype& time) {
-    return icaltime_as_timet_with_zone(time, time.zone ? time.zone : icaltimezone_get_utc_timezone());
-}
-
-// The occurrences of each repeating event (by UID) that another event of the file replaces.
-using Overrides = QHash<QString, QSet<qint64>>;
-Overrides OverriddenOccurrences(icalcomponent* calendar) {
-    Overrides overrides;
-    for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
-         event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-        if (icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY))
-            overrides[FromIcal(icalcomponent_get_uid(event))].insert(
-                Seconds(icalproperty_get_datetime_with_component(id, event)));
+    if (property && !written.utc) {
+        if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER))
+            written.tzid = QByteArray(icalparameter_get_tzid(tzid));
     }
-    return overrides;
+    return written;
 }
 
-struct Occurrences {
-    QList<QDateTime> times;
-    const QTimeZone* zone;
-    bool floating;
-    QSet<qint64> replaced;
+QString Shown(const icaltimetype& t) {
+    return icaltime_is_null_time(t) ? QStringLiteral("日時なし") : FromIcal(icaltime_as_ical_string(t));
+}
+
+// When an alarm set from a written time rings.
+struct Moment {
+    qint64 utc = 0;
+    QDate date; // on the clock of the user's zone
+    QTime time;
 };
 
-void CollectOccurrence(icalcomponent*, icaltime_span* span, void* data) {
-    auto* found = static_cast<Occurrences*>(data);
-    if (found->replaced.contains(span->start))
-        return;
-    if (found->floating) {
-        const QDateTime utc = QDateTime::fromSecsSinceEpoch(span->start, QTimeZone::utc());
-        found->times.append(QDateTime(utc.date(), utc.time(), *found->zone));
-    } else {
-        found->times.append(QDateTime::fromSecsSinceEpoch(span->start, *found->zone));
+class Times {
+public:
+    Times(Zones& zones, const QTimeZone& user) : m_zones(zones), m_user(user), m_userZone(user, nullptr) {}
+
+    // The error names a zone neither the file nor the system knows.
+    std::optional<Moment> moment(const Written& written, QString* error) {
+        if (written.utc)
+            return at(QDateTime(written.date, written.time, QTimeZone::utc()).toSecsSinceEpoch());
+        // A floating time is a clock time wherever the user is; a time of the user's own zone
+        // keeps its clock time too, as the user's own alarms do, even where summer time skips it.
+        if (written.tzid.isEmpty())
+            return Moment{m_userZone.toUtc(written.date, written.time), written.date, written.time};
+        const Zone* zone = m_zones.find(written.tzid);
+        if (!zone) {
+            *error = QStringLiteral("タイムゾーン「%1」がわかりません").arg(QString::fromUtf8(written.tzid));
+            return std::nullopt;
+        }
+        if (zone->known().isValid() && zone->known().id() == m_user.id())
+            return Moment{zone->toUtc(written.date, written.time), written.date, written.time};
+        return at(zone->toUtc(written.date, written.time));
     }
+
+    Moment at(qint64 utc) const {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(utc, m_user);
+        return Moment{utc, local.date(), local.time()};
+    }
+
+    // The first moment of `date` in the user's zone.
+    qint64 startOf(QDate date) const { return m_userZone.toUtc(date, QTime(0, 0)); }
+
+private:
+    Zones& m_zones;
+    QTimeZone m_user;
+    Zone m_userZone;
+};
+
+// ---- one event and its occurrences ----
+
+// An occurrence of a series: when it rings, and which component of the file gives its text.
+struct Occurrence {
+    qint64 id = 0; // the moment the series' own rule gives it: what a RECURRENCE-ID names
+    QDate idDate;  // that moment's date as the series writes it, for exceptions given as dates
+    Moment at;
+    icalcomponent* source = nullptr;
+};
+
+struct Window {
+    qint64 from = 0; // the start of today in the user's zone
+    qint64 to = 0;   // a year later
+    QDate first;     // today
+    QDate end;       // a year later, not included
+};
+
+struct Expansion {
+    QList<Occurrence> occurrences; // within the window, in time order
+    bool repeats = false;          // by a rule (RRULE) or added dates (RDATE)
+    bool endless = true;           // every rule runs without COUNT or UNTIL
+    bool extraDates = false;       // RDATE: dates no rule gives
+    bool beyond = false;           // an exception past the window, which no repeating alarm can keep
+    QString refusal;               // the event is skipped for this
+};
+
+struct Override {
+    icalcomponent* event;
+    Written id;
+    Moment idAt;
+    bool future = false; // RANGE=THISANDFUTURE
+    bool cancelled = false;
+};
+
+bool Cancelled(icalcomponent* event) {
+    return icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
 }
 
-QString Label(icalcomponent* event, const QString& summary) {
-    const icaltimetype start = icalcomponent_get_dtstart(event);
-    const QString when =
-        icaltime_is_null_time(start) ? QStringLiteral("日時なし") : FromIcal(icaltime_as_ical_string(start));
-    return QStringLiteral("「%1」(%2)").arg(summary, when);
+bool Matches(const Occurrence& occurrence, const Written& id, const Moment& idAt) {
+    return id.isDate ? occurrence.idDate == id.date : occurrence.id == idAt.utc;
+}
+bool FromOn(const Occurrence& occurrence, const Written& id, const Moment& idAt) {
+    return id.isDate ? occurrence.idDate >= id.date : occurrence.id >= idAt.utc;
 }
 
-QString ImportEvent(icalcomponent* event, Planner& planner, const IcsOptions& options,
-                    const Overrides& overrides) {
-    planner.beginEvent();
-    const QString summary = FromIcal(icalcomponent_get_summary(event));
-    const QString label = Label(event, summary);
-    const icaltimetype start = icalcomponent_get_dtstart(event);
-    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
-        planner.skip(label, QStringLiteral("開始日時がありません"));
-        return {};
+struct IteratorFree {
+    void operator()(icalrecur_iterator* iterator) const { icalrecur_iterator_free(iterator); }
+};
+
+class Expander {
+public:
+    Expander(Times& times, Planner& planner, const Window& window)
+        : m_times(times), m_planner(planner), m_window(window) {}
+
+    // The occurrences of `master` (starting `start`) with its `overrides` applied, within the
+    // window when it repeats, or its one occurrence wherever it is when it does not.
+    Expansion expand(icalcomponent* master, const Written& start, const QList<icalcomponent*>& overrides) {
+        Expansion x;
+        x.repeats = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) ||
+                    icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
+        m_bounded = x.repeats;
+        QString error;
+        const std::optional<Moment> first = m_times.moment(start, &error);
+        if (!first)
+            return refuse(x, error);
+        if (!x.repeats) {
+            add(x, Occurrence{first->utc, start.date, *first, master});
+        } else {
+            if (!icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY))
+                add(x, Occurrence{first->utc, start.date, *first, master});
+            for (icalproperty* rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); rule;
+                 rule = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
+                if (!expandRule(x, icalproperty_get_rrule(rule), start))
+                    return x;
+            }
+            if (!addDates(x, master, start))
+                return x;
+        }
+        if (!exclude(x, master))
+            return x;
+        if (!applyOverrides(x, overrides))
+            return x;
+        std::sort(x.occurrences.begin(), x.occurrences.end(),
+                  [](const Occurrence& a, const Occurrence& b) { return a.at.utc < b.at.utc; });
+        if (m_bounded) {
+            m_planner.occurrences() += static_cast<int>(x.occurrences.size());
+            if (m_planner.occurrences() > kMaxOccurrences)
+                return refuse(
+                    x, QStringLiteral("ファイル全体の繰り返しが %L1 回を超えます").arg(kMaxOccurrences));
+        }
+        return x;
     }
-    const QString kind = XProperty(event, kKindProperty).trimmed().toUpper();
-    const QDate day(start.year, start.month, start.day);
-    bool cut = false;
-    if (kind == kDayMessageKind) {
-        const QString message = FitBytes(TrimSpaces(OneLine(summary)), kMessageBytes, &cut);
-        if (IsBlank(message)) {
-            planner.skip(label, QStringLiteral("メッセージが空です"));
+
+private:
+    Expansion& refuse(Expansion& x, const QString& reason) {
+        x.occurrences.clear();
+        x.refusal = reason;
+        return x;
+    }
+
+    bool inWindow(qint64 utc) const { return !m_bounded || (utc >= m_window.from && utc < m_window.to); }
+
+    bool add(Expansion& x, const Occurrence& occurrence) {
+        if (!inWindow(occurrence.at.utc))
+            return true;
+        if (x.occurrences.size() >= kMaxOccurrencesPerEvent) {
+            refuse(x, QStringLiteral("1年に %L1 回を超えて繰り返します").arg(kMaxOccurrencesPerEvent));
+            return false;
+        }
+        x.occurrences.append(occurrence);
+        return true;
+    }
+
+    // The rule's clock times are those of the start's zone; each becomes a moment on its own,
+    // so an occurrence keeps its clock time there across that zone's summer time.
+    bool expandRule(Expansion& x, icalrecurrencetype rule, const Written& start) {
+        if (rule.freq == ICAL_NO_RECURRENCE) {
+            refuse(x, QStringLiteral("繰り返しの規則が読めません"));
+            return false;
+        }
+        const int count = rule.count;
+        std::optional<Written> until;
+        std::optional<Moment> untilAt;
+        if (!icaltime_is_null_time(rule.until)) {
+            until = ReadWritten(rule.until, nullptr);
+            if (!until) {
+                refuse(x, QStringLiteral("繰り返しの終わり (UNTIL) が正しくありません"));
+                return false;
+            }
+            if (!until->isDate && !until->utc)
+                until->tzid = start.tzid;
+            QString error;
+            if (!until->isDate && !(untilAt = m_times.moment(*until, &error))) {
+                refuse(x, error);
+                return false;
+            }
+        }
+        if (count > 0 || until)
+            x.endless = false;
+        // COUNT and UNTIL are applied here, against the moments: libical compares them with
+        // clock times that carry no zone.
+        rule.count = 0;
+        rule.until = icaltime_null_time();
+        icaltimetype first = icaltime_null_time();
+        first.year = start.date.year();
+        first.month = start.date.month();
+        first.day = start.date.day();
+        first.hour = start.time.hour();
+        first.minute = start.time.minute();
+        first.second = start.time.second();
+        std::unique_ptr<icalrecur_iterator, IteratorFree> iterator(icalrecur_iterator_new(rule, first));
+        if (!iterator) {
+            refuse(x, QStringLiteral("繰り返しの規則が読めません"));
+            return false;
+        }
+        // A day on either side: the start's zone and the user's may be a day apart.
+        const QDate before = m_window.first.addDays(-2);
+        const QDate after = m_window.end.addDays(2);
+        for (int n = 1;; ++n) {
+            if (++m_planner.steps() > kMaxRecurrenceSteps) {
+                refuse(x, QStringLiteral("繰り返しが多すぎて数えきれません (ファイル全体で %L1 回まで)")
+                              .arg(kMaxRecurrenceSteps));
+                return false;
+            }
+            const icaltimetype next = icalrecur_iterator_next(iterator.get());
+            if (icaltime_is_null_time(next) || (count > 0 && n > count))
+                return true;
+            std::optional<Written> clock = ReadWritten(next, nullptr);
+            if (!clock || clock->date > after)
+                return true;
+            if (until && until->isDate && clock->date > until->date)
+                return true;
+            if (clock->date < before && !until)
+                continue;
+            clock->tzid = start.tzid;
+            clock->utc = start.utc;
+            QString error;
+            const std::optional<Moment> at = m_times.moment(*clock, &error);
+            if (!at) {
+                refuse(x, error);
+                return false;
+            }
+            if (untilAt && at->utc > untilAt->utc)
+                return true;
+            if (!add(x, Occurrence{at->utc, clock->date, *at, nullptr}))
+                return false;
+        }
+    }
+
+    // RDATE: moments of their own, with their own TZID; a PERIOD starts the occurrence.
+    bool addDates(Expansion& x, icalcomponent* master, const Written& start) {
+        for (icalproperty* rdate = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); rdate;
+             rdate = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
+            x.extraDates = true;
+            const icaldatetimeperiodtype value = icalproperty_get_rdate(rdate);
+            const icaltimetype time = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+            std::optional<Written> written = ReadWritten(time, rdate);
+            if (!written) {
+                refuse(x, QStringLiteral("RDATE が正しくありません: %1").arg(Shown(time)));
+                return false;
+            }
+            if (written->isDate) {
+                written->isDate = false;
+                written->time = start.time;
+                written->tzid = start.tzid;
+                written->utc = start.utc;
+            }
+            QString error;
+            const std::optional<Moment> at = m_times.moment(*written, &error);
+            if (!at) {
+                refuse(x, error);
+                return false;
+            }
+            if (m_bounded && at->utc >= m_window.to)
+                x.beyond = true;
+            if (!add(x, Occurrence{at->utc, written->date, *at, nullptr}))
+                return false;
+        }
+        return true;
+    }
+
+    bool exclude(Expansion& x, icalcomponent* master) {
+        for (icalproperty* exdate = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); exdate;
+             exdate = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
+            const icaltimetype time = icalproperty_get_exdate(exdate);
+            const std::optional<Written> written = ReadWritten(time, exdate);
+            if (!written) {
+                refuse(x, QStringLiteral("EXDATE が正しくありません: %1").arg(Shown(time)));
+                return false;
+            }
+            Moment at;
+            if (!written->isDate) {
+                QString error;
+                const std::optional<Moment> found = m_times.moment(*written, &error);
+                if (!found) {
+                    refuse(x, error);
+                    return false;
+                }
+                at = *found;
+            }
+            if (m_bounded && (written->isDate ? written->date >= m_window.end : at.utc >= m_window.to))
+                x.beyond = true;
+            x.occurrences.removeIf([&](const Occurrence& o) { return Matches(o, *written, at); });
+        }
+        return true;
+    }
+
+    // A RECURRENCE-ID replaces the occurrence it names with its own event, or cancels it; with
+    // RANGE=THISANDFUTURE its text and its shift in time apply to every later occurrence too.
+    bool applyOverrides(Expansion& x, const QList<icalcomponent*>& events) {
+        QList<Override> overrides;
+        for (icalcomponent* event : events) {
+            icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+            const icaltimetype time = icalproperty_get_recurrenceid(id);
+            const std::optional<Written> written = ReadWritten(time, id);
+            if (!written) {
+                refuse(x, QStringLiteral("RECURRENCE-ID が正しくありません: %1").arg(Shown(time)));
+                return false;
+            }
+            Override made{event, *written, {}, false, Cancelled(event)};
+            QString error;
+            if (!written->isDate) {
+                const std::optional<Moment> at = m_times.moment(*written, &error);
+                if (!at) {
+                    refuse(x, error);
+                    return false;
+                }
+                made.idAt = *at;
+            }
+            if (icalparameter* range = icalproperty_get_first_parameter(id, ICAL_RANGE_PARAMETER))
+                made.future = icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
+            if (m_bounded && (written->isDate ? written->date >= m_window.end : made.idAt.utc >= m_window.to))
+                x.beyond = true;
+            overrides.append(made);
+        }
+        std::stable_sort(overrides.begin(), overrides.end(), [](const Override& a, const Override& b) {
+            return a.id.date != b.id.date ? a.id.date < b.id.date : a.idAt.utc < b.idAt.utc;
+        });
+        for (const Override& o : std::as_const(overrides)) {
+            if (!o.future)
+                continue;
+            if (o.cancelled) {
+                x.occurrences.removeIf(
+                    [&](const Occurrence& occurrence) { return FromOn(occurrence, o.id, o.idAt); });
+                continue;
+            }
+            const std::optional<qint64> shift = this->shift(x, o);
+            if (!shift)
+                return false;
+            for (Occurrence& occurrence : x.occurrences) {
+                if (FromOn(occurrence, o.id, o.idAt)) {
+                    occurrence.at = m_times.at(occurrence.id + *shift);
+                    occurrence.source = o.event;
+                }
+            }
+        }
+        for (const Override& o : std::as_const(overrides)) {
+            if (o.future)
+                continue;
+            x.occurrences.removeIf(
+                [&](const Occurrence& occurrence) { return Matches(occurrence, o.id, o.idAt); });
+            if (o.cancelled)
+                continue;
+            const icaltimetype time = icalcomponent_get_dtstart(o.event);
+            icalproperty* dtstart = icalcomponent_get_first_property(o.event, ICAL_DTSTART_PROPERTY);
+            const std::optional<Written> written = ReadWritten(icalproperty_get_dtstart(dtstart), dtstart);
+            if (!dtstart || !written || written->isDate) {
+                refuse(
+                    x,
+                    QStringLiteral("RECURRENCE-ID の予定の開始日時が正しくありません: %1").arg(Shown(time)));
+                return false;
+            }
+            QString error;
+            const std::optional<Moment> at = m_times.moment(*written, &error);
+            if (!at) {
+                refuse(x, error);
+                return false;
+            }
+            if (!add(x, Occurrence{o.idAt.utc, o.id.date, *at, o.event}))
+                return false;
+        }
+        x.occurrences.removeIf([this](const Occurrence& occurrence) { return !inWindow(occurrence.at.utc); });
+        return true;
+    }
+
+    // How far a THISANDFUTURE override moves the occurrences it covers.
+    std::optional<qint64> shift(Expansion& x, const Override& o) {
+        icalproperty* dtstart = icalcomponent_get_first_property(o.event, ICAL_DTSTART_PROPERTY);
+        const std::optional<Written> written =
+            dtstart ? ReadWritten(icalproperty_get_dtstart(dtstart), dtstart) : std::nullopt;
+        if (!written || written->isDate || o.id.isDate)
+            return 0;
+        QString error;
+        const std::optional<Moment> at = m_times.moment(*written, &error);
+        if (!at) {
+            refuse(x, error);
+            return std::nullopt;
+        }
+        return at->utc - o.idAt.utc;
+    }
+
+    Times& m_times;
+    Planner& m_planner;
+    const Window& m_window;
+    bool m_bounded = false;
+};
+
+// ---- what an event becomes ----
+
+QString Label(icalcomponent* event) {
+    return QStringLiteral("「%1」(%2)")
+        .arg(FromIcal(icalcomponent_get_summary(event)), Shown(icalcomponent_get_dtstart(event)));
+}
+
+// The first line libical refused in the event itself; what it refused in a VALARM does not
+// matter, since alarms of the file are not read.
+QString FirstError(icalcomponent* event) {
+    icalproperty* error = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY);
+    return error ? FromIcal(icalproperty_get_xlicerror(error)) : QString();
+}
+
+// An alarm's fields from one component of the file: the series' own event or one that
+// overrides an occurrence of it.
+struct Alarm {
+    QString message;
+    QString media;
+    QByteArray faceMark; // the day file's first record
+    QString notes;
+};
+
+class EventImporter {
+public:
+    EventImporter(Planner& planner, Times& times, const IcsOptions& options, const Window& window)
+        : m_planner(planner), m_times(times), m_options(options), m_window(window) {}
+
+    // The error names a file of the alarm folder that could not be read; an event that cannot
+    // be imported is skipped with its reason instead.
+    QString import(icalcomponent* master, const QList<icalcomponent*>& overrides) {
+        const QString label = Label(master);
+        for (icalcomponent* event : QList<icalcomponent*>{master} + overrides) {
+            if (const QString error = FirstError(event); !error.isEmpty()) {
+                m_planner.skip(Label(event), QStringLiteral("読めない行があります: %1").arg(error));
+                return {};
+            }
+        }
+        icalproperty* dtstart = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+        if (!dtstart) {
+            m_planner.skip(label, QStringLiteral("開始日時がありません"));
             return {};
         }
-        if (cut)
-            planner.markCut();
-        return planner.add(TodayFileName(), DateText(day) + QStringLiteral("--") + message,
-                           ToCp932(kHeaderRecord), label);
-    }
-    if (kind == kAdMessageKind) {
-        QString message = FromIcal(icalcomponent_get_description(event));
-        message.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'"', u'\'');
-        message = FitBytes(message.replace(u'\n', QStringLiteral("\r\n")), kAdMessageBytes, &cut);
-        bool cutFirst = false;
-        const AdMessage content{
-            message, OneLine(XProperty(event, kMediaProperty)),
-            FitBytes(OneLine(XProperty(event, kFirstAlarmMessageProperty)), kMessageBytes, &cutFirst)};
-        if (cut || cutFirst)
-            planner.markCut();
-        return planner.addAdMessage(day, content, label);
-    }
-    QString faceMark = XProperty(event, kFaceMarkProperty).trimmed();
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,2}$"));
-    if (!digits.match(faceMark).hasMatch())
-        faceMark = QStringLiteral("0");
-    const QByteArray faceMarkRecord = ToCp932(u';' + faceMark);
-    if (kind == kFaceMarkKind)
-        return planner.addFaceMarkDay(DayFileName(day), faceMarkRecord, label);
-    if (start.is_date) {
-        planner.skip(label, QStringLiteral("終日の予定はアラームにしません"));
-        return {};
-    }
+        const std::optional<Written> start = ReadWritten(icalproperty_get_dtstart(dtstart), dtstart);
+        if (!start) {
+            m_planner.skip(label, QStringLiteral("開始日時が正しくありません"));
+            return {};
+        }
+        if (Cancelled(master)) {
+            m_planner.skip(label, QStringLiteral("取り消された予定です"));
+            return {};
+        }
+        const QString kind = XProperty(master, kKindProperty).trimmed().toUpper();
+        if (kind == kDayMessageKind || kind == kAdMessageKind || kind == kFaceMarkKind)
+            return importDay(master, kind, start->date, label);
+        if (start->isDate) {
+            m_planner.skip(label, QStringLiteral("終日の予定はアラームにしません"));
+            return {};
+        }
 
-    const QString media = HasXProperty(event, kMediaProperty)
-                              ? OneLine(XProperty(event, kMediaProperty).trimmed())
-                              : options.media;
-    if (media.isEmpty()) {
-        planner.needMedia();
-        planner.skip(label, QStringLiteral("再生するファイルが選ばれていません"));
-        return {};
-    }
-    const QString message = FitBytes(OneLine(summary), kMessageBytes, &cut);
-    if (cut)
-        planner.markCut();
-    const bool floating = !start.zone && !icaltime_is_utc(start);
-    const QDateTime first = LocalTime(start, options.zone);
-    auto record = [&](const QDateTime& at) {
-        return AlarmRecord{at.time().toString(QStringLiteral("HH:mm")), message, media}.text();
-    };
-
-    icalproperty* ruleProperty = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
-    const bool extraDates = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) ||
-                            icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY);
-    if (!ruleProperty && !extraDates) {
-        return planner.add(DayFileName(first.date()), record(first), faceMarkRecord, label);
-    }
-    if (ruleProperty && !extraDates) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(ruleProperty);
-        const bool endless = rule.count == 0 && icaltime_is_null_time(rule.until) && rule.interval == 1;
-        if (endless && rule.freq == ICAL_DAILY_RECURRENCE && OnlyDays(rule) &&
-            rule.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX)
-            return planner.add(EverydayFileName(), record(first), ToCp932(kHeaderRecord), label);
-        if (endless && rule.freq == ICAL_WEEKLY_RECURRENCE && OnlyDays(rule)) {
-            if (const std::optional<QList<int>> days = RuleWeekdays(rule)) {
-                // The rule's weekdays are those of its own zone; the alarm's clock may be a day
-                // off from them.
-                const int shift = static_cast<int>(day.daysTo(first.date()));
-                const QList<int> weekdays = days->isEmpty() ? QList<int>{WeekdayIndex(day)} : *days;
-                for (const int weekday : weekdays) {
-                    const int local = ((weekday + shift) % 7 + 7) % 7;
-                    if (const QString error =
-                            planner.add(WeekFileName(local), record(first), ToCp932(kHeaderRecord), label);
-                        !error.isEmpty())
-                        return error;
+        Expander expander(m_times, m_planner, m_window);
+        Expansion x = expander.expand(master, *start, overrides);
+        if (!x.refusal.isEmpty()) {
+            m_planner.skip(label, x.refusal);
+            return {};
+        }
+        if (x.occurrences.isEmpty()) {
+            m_planner.skip(label, x.repeats ? QStringLiteral("今日から1年以内に繰り返しがありません")
+                                            : QStringLiteral("取り消された予定です"));
+            return {};
+        }
+        QHash<icalcomponent*, Alarm> alarms;
+        for (Occurrence& occurrence : x.occurrences) {
+            if (!occurrence.source)
+                occurrence.source = master;
+            if (alarms.contains(occurrence.source))
+                continue;
+            QString refusal;
+            const std::optional<Alarm> alarm = alarmOf(occurrence.source, &refusal);
+            if (!alarm) {
+                m_planner.skip(Label(occurrence.source), refusal);
+                return {};
+            }
+            alarms.insert(occurrence.source, *alarm);
+        }
+        if (x.repeats && !x.extraDates && x.endless && !x.beyond) {
+            if (const std::optional<QMap<QString, QList<int>>> pattern = Pattern(x, master)) {
+                const Alarm& alarm = alarms[master];
+                for (auto it = pattern->constBegin(); it != pattern->constEnd(); ++it) {
+                    const QString record = AlarmRecord{it.key(), alarm.message, alarm.media}.text();
+                    const QList<QString> files =
+                        it->size() == 7 ? QList<QString>{EverydayFileName()} : weekFiles(*it);
+                    for (const QString& file : files) {
+                        if (const QString error =
+                                m_planner.add(file, record, ToCp932(kHeaderRecord), label, alarm.notes);
+                            !error.isEmpty())
+                            return error;
+                    }
                 }
                 return {};
             }
         }
-    }
-
-    // Any other repetition: its occurrences from today for a year, as date alarms.
-    Occurrences found{{}, &options.zone, floating, overrides.value(FromIcal(icalcomponent_get_uid(event)))};
-    const QDateTime from(options.today, QTime(0, 0), options.zone);
-    const QDateTime to(options.today.addYears(1), QTime(0, 0), options.zone);
-    icaltimezone* utc = icaltimezone_get_utc_timezone();
-    icalcomponent_foreach_recurrence(event, icaltime_from_timet_with_zone(from.toSecsSinceEpoch(), 0, utc),
-                                     icaltime_from_timet_with_zone(to.toSecsSinceEpoch(), 0, utc),
-                                     CollectOccurrence, &found);
-    if (found.times.isEmpty()) {
-        planner.skip(label, QStringLiteral("今日から1年以内に繰り返しがありません"));
+        for (const Occurrence& occurrence : std::as_const(x.occurrences)) {
+            const Alarm& alarm = alarms[occurrence.source];
+            const QString record =
+                AlarmRecord{occurrence.at.time.toString(QStringLiteral("HH:mm")), alarm.message, alarm.media}
+                    .text();
+            if (const QString error = m_planner.add(DayFileName(occurrence.at.date), record, alarm.faceMark,
+                                                    Label(occurrence.source), alarm.notes);
+                !error.isEmpty())
+                return error;
+        }
         return {};
     }
-    for (const QDateTime& at : std::as_const(found.times)) {
-        if (at < from || at >= to)
-            continue;
-        if (const QString error = planner.add(DayFileName(at.date()), record(at), faceMarkRecord, label);
-            !error.isEmpty())
-            return error;
+
+private:
+    static QList<QString> weekFiles(const QList<int>& weekdays) {
+        QList<QString> files;
+        for (const int weekday : weekdays)
+            files.append(WeekFileName(weekday));
+        return files;
     }
-    return {};
-}
+
+    // The clock times of a series that an every-day or weekday alarm holds exactly: for each
+    // time, the weekdays it rings on (Sunday 0), when it rings on every such day of the window
+    // and on no other, with the series' own text throughout. None when the series moves with
+    // summer time, starts later, skips a day or has an occurrence changed.
+    std::optional<QMap<QString, QList<int>>> Pattern(const Expansion& x, icalcomponent* master) const {
+        QMap<QString, QSet<QDate>> days;
+        for (const Occurrence& occurrence : x.occurrences) {
+            if (occurrence.source != master)
+                return std::nullopt;
+            days[occurrence.at.time.toString(QStringLiteral("HH:mm"))].insert(occurrence.at.date);
+        }
+        std::array<int, 7> inWindow{};
+        for (QDate d = m_window.first; d < m_window.end; d = d.addDays(1))
+            ++inWindow[WeekdayIndex(d)];
+        QMap<QString, QList<int>> pattern;
+        for (auto it = days.constBegin(); it != days.constEnd(); ++it) {
+            std::array<bool, 7> on{};
+            for (const QDate& d : *it)
+                on[WeekdayIndex(d)] = true;
+            qsizetype expected = 0;
+            QList<int> weekdays;
+            for (int w = 0; w < 7; ++w) {
+                if (on[w]) {
+                    expected += inWindow[w];
+                    weekdays.append(w);
+                }
+            }
+            if (it->size() != expected)
+                return std::nullopt;
+            pattern.insert(it.key(), weekdays);
+        }
+        return pattern;
+    }
+
+    std::optional<Alarm> alarmOf(icalcomponent* event, QString* refusal) {
+        Alarm alarm;
+        QStringList notes;
+        alarm.message = RecordText(FromIcal(icalcomponent_get_summary(event)), kMessageBytes, notes);
+        alarm.notes = Notes(notes);
+        if (HasXProperty(event, kMediaProperty)) {
+            alarm.media = OneLine(XProperty(event, kMediaProperty).trimmed());
+            if (!IsMemberMediaPath(alarm.media) || !CharsWithoutCp932(alarm.media).isEmpty()) {
+                *refusal = QStringLiteral(
+                               "再生するファイル「%1」はメンバーのディレクトリの中のファイルではありません")
+                               .arg(alarm.media);
+                return std::nullopt;
+            }
+        } else {
+            alarm.media = m_options.media;
+        }
+        if (alarm.media.isEmpty()) {
+            m_planner.needMedia();
+            *refusal = QStringLiteral("再生するファイルが選ばれていません");
+            return std::nullopt;
+        }
+        alarm.faceMark = FaceMarkRecord(event);
+        return alarm;
+    }
+
+    static QByteArray FaceMarkRecord(icalcomponent* event) {
+        QString faceMark = XProperty(event, kFaceMarkProperty).trimmed();
+        static const QRegularExpression digits(QStringLiteral("^\\d{1,2}$"));
+        if (!digits.match(faceMark).hasMatch())
+            faceMark = QStringLiteral("0");
+        return ToCp932(u';' + faceMark);
+    }
+
+    // All-day events that stand for a day's message, extended message or face-mark.
+    QString importDay(icalcomponent* event, const QString& kind, QDate day, const QString& label) {
+        QStringList notes;
+        if (kind == kDayMessageKind) {
+            const QString message = TrimSpaces(
+                RecordText(TrimSpaces(FromIcal(icalcomponent_get_summary(event))), kMessageBytes, notes));
+            if (IsBlank(message)) {
+                m_planner.skip(label, QStringLiteral("メッセージが空です"));
+                return {};
+            }
+            return m_planner.add(TodayFileName(), DateText(day) + QStringLiteral("--") + message,
+                                 ToCp932(kHeaderRecord), label, Notes(notes));
+        }
+        if (kind == kAdMessageKind) {
+            QString message = FromIcal(icalcomponent_get_description(event));
+            message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                .replace(u'\r', u'\n')
+                .replace(u'"', u'\'');
+            message.replace(u'\n', QStringLiteral("\r\n"));
+            if (const QString missing = CharsWithoutCp932(message); !missing.isEmpty())
+                notes.append(QStringLiteral("CP932 にない文字を「?」にしました: %1").arg(missing));
+            bool cut = false;
+            message = FitBytes(message, kAdMessageBytes, &cut);
+            // A cut between CR and LF would leave a line end no reader takes as one.
+            if (message.endsWith(u'\r'))
+                message.chop(1);
+            if (cut)
+                notes.append(QStringLiteral("メッセージを切り詰めました"));
+            QString first = OneLine(XProperty(event, kMediaProperty).trimmed());
+            if (!first.isEmpty() && first != kNoFirstAlarm && !IsMemberMediaPath(first)) {
+                m_planner.skip(
+                    label, QStringLiteral(
+                               "再生するファイル「%1」はメンバーのディレクトリの中のファイルではありません")
+                               .arg(first));
+                return {};
+            }
+            const AdMessage content{
+                message, first,
+                RecordText(XProperty(event, kFirstAlarmMessageProperty), kMessageBytes, notes)};
+            return m_planner.addAdMessage(day, content, label, Notes(notes));
+        }
+        return m_planner.addFaceMarkDay(DayFileName(day), FaceMarkRecord(event), label);
+    }
+
+    Planner& m_planner;
+    Times& m_times;
+    const IcsOptions& m_options;
+    const Window& m_window;
+};
 
 } // namespace
 
-IcsOptions CurrentIcsOptions() {
-    const QDateTime now = QDateTime::currentDateTime();
-    return IcsOptions{QTimeZone::systemTimeZone(), now.date(), now, {}};
-}
-
-Result<IcsExport> ExportIcs(const QString& alarmDir, const IcsOptions& options) {
-    Writer writer(options);
-    IcsExport result;
-    const QDir dir(alarmDir);
-    QStringList dayFiles, weekFiles, adFiles;
-    QString everyday, today;
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-        if (DayFilePattern().match(name).hasMatch() && StampDate(name.mid(3, 8)).isValid())
-            dayFiles.append(name);
-        else if (WeekFilePattern().match(name).hasMatch())
-            weekFiles.append(name);
-        else if (AdMessagePattern().match(name).hasMatch() && StampDate(name.mid(10, 8)).isValid())
-            adFiles.append(name);
-        else if (name.compare(EverydayFileName(), Qt::CaseInsensitive) == 0)
-            everyday = name;
-        else if (name.compare(TodayFileName(), Qt::CaseInsensitive) == 0)
-            today = name;
-    }
-    auto read = [&dir](const QString& name) { return ReadRecordFile(dir.filePath(name)); };
-    auto skipped = [&result](const QString& name, const QString& record) {
-        result.lines.append(
-            QStringLiteral("書き出しませんでした: %1 %2: アラームの形ではありません").arg(name, record));
-    };
-
-    for (const QString& name : std::as_const(dayFiles)) {
-        const Result<QStringList> records = read(name);
-        if (!records.ok())
-            return Result<IcsExport>::failure(records.error);
-        const QDate date = StampDate(name.mid(3, 8));
-        QString faceMark;
-        int alarms = 0;
-        for (qsizetype i = 0; i < records.value.size(); ++i) {
-            const QString& text = records.value[i];
-            if (i == 0 && IsCommentRecord(text)) {
-                faceMark = text.mid(1);
-                continue;
-            }
-            if (IsCommentRecord(text))
-                continue;
-            const std::optional<AlarmRecord> alarm = ParseAlarmRecord(text);
-            if (!alarm) {
-                skipped(name, text);
-                continue;
-            }
-            icalcomponent* event =
-                writer.timed(Uid(name, alarm->time), date, alarm->time, alarm->message, QString());
-            Writer::addX(event, kMediaProperty, alarm->file);
-            Writer::addX(event, kFaceMarkProperty, faceMark);
-            ++alarms;
-            result.lines.append(QStringLiteral("書き出しました: %1 %2").arg(name, text));
-        }
-        if (alarms == 0) {
-            icalcomponent* event = writer.allDay(Uid(name, QStringLiteral("face-mark")), date,
-                                                 QStringLiteral("顔マーク %1").arg(faceMark), kFaceMarkKind);
-            Writer::addX(event, kFaceMarkProperty, faceMark);
-            result.lines.append(QStringLiteral("書き出しました: %1 ;%2").arg(name, faceMark));
-        }
-    }
-
-    auto repeating = [&](const QString& name, QDate firstDay, const QString& rule) -> QString {
-        const Result<QStringList> records = read(name);
-        if (!records.ok())
-            return records.error;
-        for (const QString& text : records.value) {
-            if (IsCommentRecord(text))
-                continue;
-            const std::optional<AlarmRecord> alarm = ParseAlarmRecord(text);
-            if (!alarm) {
-                skipped(name, text);
-                continue;
-            }
-            icalcomponent* event =
-                writer.timed(Uid(name, alarm->time), firstDay, alarm->time, alarm->message, rule);
-            Writer::addX(event, kMediaProperty, alarm->file);
-            result.lines.append(QStringLiteral("書き出しました: %1 %2").arg(name, text));
-        }
-        return {};
-    };
-    if (!everyday.isEmpty()) {
-        if (const QString error = repeating(everyday, options.today, QStringLiteral("FREQ=DAILY"));
-            !error.isEmpty())
-            return Result<IcsExport>::failure(error);
-    }
-    for (const QString& name : std::as_const(weekFiles)) {
-        const int weekday = name.mid(4, 1).toInt();
-        // A weekly rule starts on one of its own days.
-        QDate firstDay = options.today;
-        while (WeekdayIndex(firstDay) != weekday)
-            firstDay = firstDay.addDays(1);
-        if (const QString error =
-                repeating(name, firstDay,
-                          QStringLiteral("FREQ=WEEKLY;BYDAY=%1").arg(QLatin1String(IcalWeekday(weekday))));
-            !error.isEmpty())
-            return Result<IcsExport>::failure(error);
-    }
-
-    if (!today.isEmpty()) {
-        const Result<QStringList> records = read(today);
-        if (!records.ok())
-            return Result<IcsExport>::failure(records.error);
-        for (const QString& text : records.value) {
-            if (IsCommentRecord(text))
-                continue;
-            const QDate date =
-                QDate::fromString(TrimSpaces(LeftBytes(text, 10)), QStringLiteral("yyyy/MM/dd"));
-            if (!date.isValid() || MidBytes(text, 11, 2) != QStringLiteral("--")) {
-                result.lines.append(
-                    QStringLiteral("書き出しませんでした: %1 %2: 日付のメッセージの形ではありません")
-                        .arg(today, text));
-                continue;
-            }
-            writer.allDay(Uid(today, DateStamp(date)), date, MidBytes(text, 13), kDayMessageKind);
-            result.lines.append(QStringLiteral("書き出しました: %1 %2").arg(today, text));
-        }
-    }
-
-    for (const QString& name : std::as_const(adFiles)) {
-        const Result<AdMessage> content = LoadAdMessage(dir.filePath(name));
-        if (!content.ok())
-            return Result<IcsExport>::failure(content.error);
-        QString message = content.value.message;
-        message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        icalcomponent* event = writer.allDay(Uid(name, QStringLiteral("message")), StampDate(name.mid(10, 8)),
-                                             message.section(u'\n', 0, 0), kAdMessageKind);
-        if (!message.isEmpty())
-            icalcomponent_add_property(event, icalproperty_new_description(Utf8(message).constData()));
-        Writer::addX(event, kMediaProperty, content.value.firstAlarm);
-        Writer::addX(event, kFirstAlarmMessageProperty, content.value.firstAlarmMessage);
-        result.lines.append(QStringLiteral("書き出しました: %1").arg(name));
-    }
-
-    result.text = writer.text();
-    return Result<IcsExport>::success(result);
-}
-
 Result<IcsImportPlan> PlanIcsImport(const QByteArray& ics, const QString& name, const QString& alarmDir,
                                     const IcsOptions& options) {
-    const Result<QByteArray> lines = CheckLines(ics, name);
-    if (!lines.ok())
-        return Result<IcsImportPlan>::failure(lines.error);
-    Component calendar(icalparser_parse_string(lines.value.constData()));
+    const Result<QByteArray> text = PrepareIcsText(ics, name);
+    if (!text.ok())
+        return Result<IcsImportPlan>::failure(text.error);
+    Component calendar(icalparser_parse_string(text.value.constData()));
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
         return Result<IcsImportPlan>::failure(QStringLiteral("%1: iCalendar として読めません").arg(name));
-    if (icalcomponent_count_errors(calendar.get()) > 0) {
-        icalproperty* error = nullptr;
-        for (icalcomponent* part = calendar.get(); part && !error;
-             part = icalcomponent_get_first_component(part, ICAL_ANY_COMPONENT))
-            error = icalcomponent_get_first_property(part, ICAL_XLICERROR_PROPERTY);
-        return Result<IcsImportPlan>::failure(
-            QStringLiteral("%1: 読めない箇所があります: %2")
-                .arg(name, error ? FromIcal(icalproperty_get_xlicerror(error)) : QString()));
-    }
 
     Planner planner(alarmDir);
-    const Overrides overrides = OverriddenOccurrences(calendar.get());
+    for (icalproperty* error = icalcomponent_get_first_property(calendar.get(), ICAL_XLICERROR_PROPERTY);
+         error; error = icalcomponent_get_next_property(calendar.get(), ICAL_XLICERROR_PROPERTY))
+        planner.note(
+            QStringLiteral("読めない行を飛ばしました: %1").arg(FromIcal(icalproperty_get_xlicerror(error))));
+
+    // The events of a series share their UID: the first without a RECURRENCE-ID is the series,
+    // the others replace or cancel its occurrences. Another event under a UID already taken is
+    // an event of its own, as some programs write them.
+    struct Series {
+        icalcomponent* master = nullptr;
+        QList<icalcomponent*> overrides;
+    };
+    QList<Series> series;
+    QHash<QString, qsizetype> byUid;
     for (icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
          event; event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
-        if (const QString error = ImportEvent(event, planner, options, overrides); !error.isEmpty())
-            return Result<IcsImportPlan>::failure(error);
+        const QString uid = FromIcal(icalcomponent_get_uid(event));
+        const bool isOverride = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+        auto found = uid.isEmpty() ? byUid.end() : byUid.find(uid);
+        if (found == byUid.end()) {
+            found = byUid.insert(uid.isEmpty() ? QString::number(series.size()) + u'\n' : uid, series.size());
+            series.append(Series{});
+        }
+        Series* s = &series[*found];
+        if (isOverride) {
+            s->overrides.append(event);
+        } else if (!s->master) {
+            s->master = event;
+        } else {
+            series.append(Series{event, {}});
+        }
+    }
+
+    Zones zones(calendar.get());
+    Times times(zones, options.zone);
+    const QDate end = options.today.addYears(1);
+    const Window window{times.startOf(options.today), times.startOf(end), options.today, end};
+    EventImporter importer(planner, times, options, window);
+    for (const Series& s : std::as_const(series)) {
+        // Occurrences whose series is not in the file stand on their own.
+        const QList<icalcomponent*> alone = s.master ? QList<icalcomponent*>{s.master} : s.overrides;
+        for (icalcomponent* event : alone) {
+            if (const QString error =
+                    importer.import(event, s.master ? s.overrides : QList<icalcomponent*>{});
+                !error.isEmpty())
+                return Result<IcsImportPlan>::failure(error);
+        }
     }
     return planner.finish();
 }

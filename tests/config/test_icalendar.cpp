@@ -109,16 +109,17 @@ TEST_F(IcalendarTest, TimesAroundSummerTimeComeBackUnchanged) {
 }
 
 // A file from another program: its own VTIMEZONE, an all-day event, weekly and daily rules, a
-// long message. The alarms land at the clock time of the user's zone.
+// long message. The alarms land at the clock time of the user's zone, occurrence by occurrence:
+// a meeting kept in Berlin moves by an hour in Tokyo when Berlin's summer time begins and ends.
 TEST_F(IcalendarTest, FileOfAnotherProgramBecomesAlarms) {
-    m_dir.writeBytes(kAlarm + QStringLiteral("week1.txt"),
-                     Records({S(u";ﾌｧｲﾙ形式合わせ"), S(u"16:30@n既存@nteam\\x.wav")}));
+    m_dir.writeBytes(kAlarm + QStringLiteral("everyday.txt"),
+                     Records({S(u";ﾌｧｲﾙ形式合わせ"), S(u"09:00@n既存@nteam\\x.wav")}));
     const IcsImportPlan done = import(Fixture(QStringLiteral("other_program.ics")),
                                       Options("Asia/Tokyo", QStringLiteral("team\\alarm1.wav")));
 
-    const QString header = S(u";ﾌｧｲﾙ形式合わせ");
-    const std::map<QString, QByteArray> expected = {
-        {QStringLiteral("everyday.txt"), Records({header, S(u"09:00@nMedicine@nteam\\alarm1.wav")})},
+    std::map<QString, QByteArray> expected = {
+        // The existing 09:00 every day wins over the medicine at the same time.
+        {QStringLiteral("everyday.txt"), Records({S(u";ﾌｧｲﾙ形式合わせ"), S(u"09:00@n既存@nteam\\x.wav")})},
         // A message longer than 40 bytes keeps the whole characters of its first 40.
         {QStringLiteral("sc_20270115.txt"),
          Records({S(u";0"), S(u"17:00@n新年のキックオフ会議～全員参加でお願いし@nteam\\alarm1.wav")})},
@@ -126,22 +127,34 @@ TEST_F(IcalendarTest, FileOfAnotherProgramBecomesAlarms) {
         {QStringLiteral("sc_20261219.txt"), Records({S(u";0"), S(u"03:00@nKurs@nteam\\alarm1.wav")})},
         {QStringLiteral("sc_20261226.txt"), Records({S(u";0"), S(u"03:00@nKurs@nteam\\alarm1.wav")})},
         {QStringLiteral("sc_20270102.txt"), Records({S(u";0"), S(u"03:00@nKurs@nteam\\alarm1.wav")})},
-        // The existing 16:30 on Mondays wins; Wednesdays get the stand-up.
-        {QStringLiteral("week1.txt"), Records({header, S(u"16:30@n既存@nteam\\x.wav")})},
-        {QStringLiteral("week3.txt"), Records({header, S(u"16:30@nStand-up@nteam\\alarm1.wav")})},
     };
+    // The stand-up, 08:30 in Berlin on Mondays and Wednesdays: 16:30 in Tokyo, 15:30 while
+    // Berlin keeps summer time (2027-03-28 to 2027-10-31), for the year from today (2026-12-13).
+    int standUps = 0;
+    for (QDate d(2026, 12, 13); d < QDate(2027, 12, 13); d = d.addDays(1)) {
+        if (d.dayOfWeek() != Qt::Monday && d.dayOfWeek() != Qt::Wednesday)
+            continue;
+        const bool summer = d > QDate(2027, 3, 28) && d < QDate(2027, 10, 31);
+        const QString name = QStringLiteral("sc_%1.txt").arg(d.toString(QStringLiteral("yyyyMMdd")));
+        const QString record = (summer ? S(u"15:30") : S(u"16:30")) + S(u"@nStand-up@nteam\\alarm1.wav");
+        if (expected.count(name))
+            expected[name] += '"' + ToCp932(record) + "\"\r\n";
+        else
+            expected[name] = Records({S(u";0"), record});
+        ++standUps;
+    }
     EXPECT_EQ(Contents(alarmDir()), expected);
-    EXPECT_EQ(done.added, 6);
+    EXPECT_EQ(done.added, 4 + standUps);
     EXPECT_EQ(done.skipped, 2);
     const QString log = done.lines.join(u'\n');
     EXPECT_TRUE(log.contains(S(u"スキップしました: 「大晦日」(20261231): 終日の予定はアラームにしません")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(S(u"同じ時刻のアラームが既にあります (week1.txt)"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(S(u"同じ時刻のアラームが既にあります (everyday.txt)"))) << log.toStdString();
     EXPECT_TRUE(done.lines.contains(S(u"追加しました: sc_20270115.txt "
                                       u"17:00@n新年のキックオフ会議～全員参加でお願いし@nteam\\alarm1.wav "
                                       u"(メッセージを切り詰めました)")))
         << log.toStdString();
-    EXPECT_EQ(done.lines.size(), 8); // one per record added or event skipped
+    EXPECT_EQ(done.lines.size(), done.added + done.skipped); // one per record added or event skipped
     // The old files went to the backup before anything changed.
     EXPECT_EQ(Contents(m_dir.path(QStringLiteral("BackupAlarm"))).size(), 1u);
 }
@@ -157,34 +170,31 @@ TEST_F(IcalendarTest, EventsWithoutMediaNeedTheUsersChoice) {
     EXPECT_TRUE(planned.value.lines.join(u'\n').contains(S(u"再生するファイルが選ばれていません")));
 }
 
-// A file libical cannot take is refused whole, naming the line; the alarm folder stays as it was.
-TEST_F(IcalendarTest, MalformedFileIsRefusedNamingTheLine) {
+// A file with no calendar in it, or whose components do not close, is refused whole, naming
+// the line; the alarm folder stays as it was.
+TEST_F(IcalendarTest, FileWithoutACalendarIsRefusedNamingTheLine) {
     m_dir.writeBytes(kAlarm + QStringLiteral("everyday.txt"), Records({S(u";ﾌｧｲﾙ形式合わせ")}));
     const std::map<QString, QByteArray> before = Contents(alarmDir());
     const QByteArray good = "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270101T090000\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
+    QByteArray deep = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < 1'000'000; ++i)
+        deep += "BEGIN:X\r\n";
     struct Case {
         const char* what;
         QByteArray text;
         const char16_t* message;
     };
     const Case cases[] = {
-        {"a line that is no property",
-         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + good + "this is not a property\r\nEND:VCALENDAR\r\n",
-         u"test.ics の 8 行目: 読めない行です: this is not a property"},
-        {"a date that is no date",
-         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:b\r\nDTSTART:2027XX01T090000\r\nEND:"
-         "VEVENT\r\nEND:VCALENDAR\r\n",
-         u"test.ics の 5 行目"},
-        {"an unknown repetition",
-         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20270101T090000\r\nRRULE:FREQ=SOMETIMES\r\nEND:"
-         "VEVENT\r\nEND:"
-         "VCALENDAR\r\n",
-         u"test.ics の 4 行目"},
         {"an event never closed", "BEGIN:VCALENDAR\r\n" + good.left(good.size() - 12) + "END:VCALENDAR\r\n",
          u"test.ics の 6 行目: 対応する BEGIN がありません"},
         {"no calendar", "BEGIN:VEVENT\r\nEND:VEVENT\r\n",
          u"test.ics の 1 行目: VCALENDAR で始まっていません"},
         {"an empty file", "", u"test.ics: VCALENDAR がありません"},
+        {"text after the calendar", "BEGIN:VCALENDAR\r\n" + good + "END:VCALENDAR\r\nX:y\r\n",
+         u"test.ics の 8 行目: VCALENDAR の外にあります"},
+        // libical counts and frees components recursively: a million levels would overflow the
+        // stack there.
+        {"nesting no calendar needs", deep, u"test.ics の 9 行目: 入れ子が深すぎます"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,6 +205,33 @@ TEST_F(IcalendarTest, MalformedFileIsRefusedNamingTheLine) {
     }
     EXPECT_EQ(Contents(alarmDir()), before);
     EXPECT_FALSE(QFileInfo::exists(m_dir.path(QStringLiteral("BackupAlarm"))));
+}
+
+// A line libical refuses costs only the event that holds it, named with libical's reason; one
+// inside an alarm of the event, which the import does not read, or between events costs nothing.
+TEST_F(IcalendarTest, LineLibicalRefusesSkipsOnlyItsEvent) {
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                           "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270101T090000\r\nSUMMARY:date\r\n"
+                           "RDATE:20131210Z\r\nEND:VEVENT\r\n"
+                           "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20270102T090000\r\nSUMMARY:rule\r\n"
+                           "RRULE:FREQ=SOMETIMES\r\nEND:VEVENT\r\n"
+                           "this is not a property\r\n"
+                           "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20270103T090000\r\nSUMMARY:kept\r\n"
+                           "BEGIN:VALARM\r\nTRIGGER;VALUE=TIME:20270103\r\nACTION:DISPLAY\r\nEND:VALARM\r\n"
+                           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const IcsImportPlan done = import(ics, Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+    EXPECT_EQ(done.added, 1);
+    EXPECT_EQ(done.skipped, 2);
+    const std::map<QString, QByteArray> expected = {
+        {QStringLiteral("sc_20270103.txt"), Records({S(u";0"), S(u"09:00@nkept@nteam\\a.wav")})}};
+    EXPECT_EQ(Contents(alarmDir()), expected);
+    const QString log = done.lines.join(u'\n');
+    EXPECT_TRUE(log.contains(S(u"「date」(20270101T090000): 読めない行があります: Can't parse as DATE-TIME")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(S(u"「rule」(20270102T090000): 読めない行があります: Can't parse as RECUR")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(S(u"読めない行を飛ばしました: ")) && log.contains(S(u"this is not a property")))
+        << log.toStdString();
 }
 
 // Recurrences that no alarm file can hold become the dates within a year from today.

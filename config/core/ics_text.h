@@ -1,0 +1,27 @@
+#pragma once
+
+#include "foundation/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace pemika {
+
+// The deepest nesting a calendar needs: VCALENDAR, VEVENT, VALARM, and room for what other
+// programs put inside those. libical frees and counts components recursively; a file nested a
+// million deep would overflow the stack there.
+inline constexpr int kMaxIcsDepth = 8;
+
+// The iCalendar text `ics` (named `name` in errors) made ready for libical, in one pass of time
+// linear in its size:
+// - a UTF-8 byte order mark is dropped and every line ends in CR LF;
+// - a property whose value is empty ("LOCATION:"), which many programs write and libical refuses
+//   with an error, is left out; a value that merely ends in ":" is kept;
+// - a physical line longer than libical reads quickly is folded, since its line reader is
+//   quadratic in the length of a physical line but not of a folded one;
+// - lines are otherwise passed on as they are, folds included.
+// The error names the line of a fault of structure that leaves nothing to import: no VCALENDAR,
+// text outside it, a BEGIN without its END, nesting deeper than kMaxIcsDepth.
+Result<QByteArray> PrepareIcsText(const QByteArray& ics, const QString& name);
+
+} // namespace pemika
