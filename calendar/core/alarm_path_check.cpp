@@ -141,9 +141,14 @@ void AlarmPathCheck::require(AlarmPathReport& report, MediaPlugins& plugins, con
 
 AlarmPathReport AlarmPathCheck::Run(const QList<AlarmAhead>& alarms) {
     AlarmPathReport report;
-    if (alarms.isEmpty())
-        return report;
+    // A file the engine refuses is neither looked for (it may well be there) nor asked a decoder
+    // of: those alarms ring without it.
+    QList<AlarmAhead> playable;
     for (const AlarmAhead& alarm : alarms)
+        (IsMemberMediaPath(alarm.file) ? playable : report.refusedFiles).append(alarm);
+    if (playable.isEmpty())
+        return report;
+    for (const AlarmAhead& alarm : playable)
         if (!QFileInfo(m_folder.path(m_movieFolder + alarm.file)).isFile())
             report.missingFiles.append(alarm);
 
@@ -161,7 +166,7 @@ AlarmPathReport AlarmPathCheck::Run(const QList<AlarmAhead>& alarms) {
         require(report, *plugins, need.anyOf, QString::fromUtf16(need.what),
                 QString::fromUtf16(need.package));
     QSet<QString> endings;
-    for (const AlarmAhead& alarm : alarms)
+    for (const AlarmAhead& alarm : playable)
         endings.insert(Ending(alarm.file));
     for (const KindNeeds& kind : KindTable()) {
         const bool named = std::any_of(kind.endings.begin(), kind.endings.end(),
@@ -190,13 +195,18 @@ QString AlarmPathMessage(const AlarmPathReport& report) {
         lines
             << QStringLiteral("インストールするには: sudo apt install %1").arg(PackagesOf(report).join(u' '));
     }
-    if (!report.missingFiles.isEmpty()) {
+    const auto listAlarms = [&lines](const QString& heading, const QList<AlarmAhead>& alarms) {
+        if (alarms.isEmpty())
+            return;
         if (!lines.isEmpty())
             lines << QString();
-        lines << QStringLiteral("次のアラームのファイルがありません:");
-        for (const AlarmAhead& alarm : report.missingFiles)
+        lines << heading;
+        for (const AlarmAhead& alarm : alarms)
             lines << QStringLiteral("・%1 %2 %3").arg(alarm.source, alarm.time, alarm.file);
-    }
+    };
+    listAlarms(QStringLiteral("次のアラームのファイルがありません:"), report.missingFiles);
+    listAlarms(QStringLiteral("次のアラームのファイルはメンバーのフォルダーの外を指すため、再生しません:"),
+               report.refusedFiles);
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -207,6 +217,9 @@ QString AlarmPathBarText(const AlarmPathReport& report) {
                      .arg(PackagesOf(report).join(QStringLiteral(", ")));
     if (!report.missingFiles.isEmpty())
         parts << QStringLiteral("ファイルのないアラームが %1 件あります").arg(report.missingFiles.size());
+    if (!report.refusedFiles.isEmpty())
+        parts << QStringLiteral("メンバーのフォルダーの外を指すアラームが %1 件あります")
+                     .arg(report.refusedFiles.size());
     return parts.join(QStringLiteral("  "));
 }
 

@@ -53,7 +53,9 @@ struct AlarmPathFault {
 struct AlarmPathReport {
     QList<AlarmPathFault> faults;   // each once, in the order found
     QList<AlarmAhead> missingFiles; // alarms whose media file is not there
-    bool ok() const { return faults.isEmpty() && missingFiles.isEmpty(); }
+    // Alarms whose file lies outside the member folders: they ring without it.
+    QList<AlarmAhead> refusedFiles;
+    bool ok() const { return faults.isEmpty() && missingFiles.isEmpty() && refusedFiles.isEmpty(); }
 };
 
 // Checks the road an alarm takes to the speaker before an alarm takes it: the player program, the
@@ -77,7 +79,8 @@ private:
     PlayerProbe& m_player;
 };
 
-// The message box's text: what is missing with its package, then the alarms without a file.
+// The message box's text: what is missing with its package, then the alarms without a file and
+// those whose file is not played.
 // Empty when the report is clean.
 QString AlarmPathMessage(const AlarmPathReport& report);
 // The one line the message bar slides in. Empty when the report is clean.

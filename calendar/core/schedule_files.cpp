@@ -185,6 +185,26 @@ MediaPath SplitMediaPath(QStringView stored) {
     return {stored.first(slash).toString(), stored.sliced(slash + 1).toString()};
 }
 
+bool IsMemberMediaPath(QStringView stored) {
+    // "/" leads anywhere on Linux, ":" to a drive or a stream on Windows; the dialog writes no "@n"
+    // and no control character into a record, so a path holding one came from elsewhere.
+    if (stored.contains(u"@n") || stored.contains(u'/') || stored.contains(u':'))
+        return false;
+    for (const QChar c : stored) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f))
+            return false;
+    }
+    const qsizetype slash = stored.indexOf(u'\\');
+    if (slash < 0 || stored.indexOf(u'\\', slash + 1) >= 0)
+        return false;
+    // The readers keep the spaces the dialog trims, and Windows drops a name's trailing dots and
+    // spaces: a name of only those may be the member's folder or the movie folder's parent.
+    const auto isName = [](QStringView name) {
+        return std::any_of(name.begin(), name.end(), [](QChar c) { return c != u' ' && c != u'.'; });
+    };
+    return isName(stored.first(slash)) && isName(stored.sliced(slash + 1));
+}
+
 int MemberOfFolder(const QStringList& memberDirs, int memberCount, QStringView memberDir) {
     const QString wanted = TrimSpaces(memberDir);
     if (wanted.isEmpty())

@@ -90,6 +90,11 @@ struct MediaPath {
     QString file;
 };
 MediaPath SplitMediaPath(QStringView stored);
+// Whether a stored media path names a file inside a member's folder of the movie folder:
+// "folder\file" and nothing else. Both names hold something besides spaces and dots; no second
+// backslash, no "/", no ":" (a drive or a stream), no control character, no "@n". A record
+// written elsewhere may name any file on the machine; only these are played.
+bool IsMemberMediaPath(QStringView stored);
 // The first member (1..count) whose trimmed folder is the trimmed `memberDir`; 0 when none.
 int MemberOfFolder(const QStringList& memberDirs, int memberCount, QStringView memberDir);
 

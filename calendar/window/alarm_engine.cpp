@@ -33,8 +33,24 @@ AlarmEngine::AlarmEngine(const ProgramFolder& folder, CalendarCore& core, RunSta
     m_viewer.onFinished = [this] { Complete(); };
 }
 
-QString AlarmEngine::movieFile(const QString& stored) const {
+std::optional<QString> AlarmEngine::movieFile(const QString& stored) const {
+    // A record imported or written by another program may name any file on the machine.
+    if (!IsMemberMediaPath(stored))
+        return std::nullopt;
     return m_folder.path(m_core.paths.MovieFolder + stored);
+}
+
+void AlarmEngine::refuse(const QString& stored) {
+    // Beside the player's own failures, for whoever wonders why the alarm was silent.
+    qWarning("%s",
+             qUtf8Printable(
+                 QStringLiteral("アラームのファイル「%1」はメンバーのフォルダーの外を指すため、再生しません")
+                     .arg(stored)));
+    // An alarm's file replaces what the user plays, even one that fails; the completion then
+    // takes the viewer away, which must not leave that playing unseen.
+    if (m_viewer.IsPlaying())
+        m_viewer.Stop();
+    Complete();
 }
 
 void AlarmEngine::Tick() {
@@ -61,9 +77,13 @@ void AlarmEngine::CheckAlarm() {
         const QString message = s.NextAlarmMessage;
         const QString file = s.NextAlarmFile;
         const MediaKind kind = MediaKindOf(file);
-        m_viewer.PlayMedia(kViewerTitle, movieFile(file), kind);
+        const std::optional<QString> path = movieFile(file);
+        if (path)
+            m_viewer.PlayMedia(kViewerTitle, *path, kind);
         if (m_host.alarmStarted)
             m_host.alarmStarted(time, message, file, kind);
+        if (!path)
+            refuse(file);
     }
     checkDelivery(now);
 }
@@ -71,7 +91,8 @@ void AlarmEngine::CheckAlarm() {
 QDateTime AlarmEngine::PrepareMoment() const {
     const Settings& s = m_core.settings;
     const WallMinute minute = NextAlarmMinute(s);
-    if (!minute.isValid() || IsBlank(s.NextAlarmFile))
+    // A blank or refused file: nothing to open ahead.
+    if (!minute.isValid() || !IsMemberMediaPath(s.NextAlarmFile))
         return {};
     const QDateTime now = m_clock.now();
     const QDateTime at = FirstMomentOf(minute, now);
@@ -86,7 +107,8 @@ void AlarmEngine::PrepareAlarm() {
     if (!moment.isValid() || m_clock.now() < moment || m_state.PlaybackState != 0)
         return;
     const QString& file = m_core.settings.NextAlarmFile;
-    m_viewer.Prepare(movieFile(file), MediaKindOf(file));
+    if (const std::optional<QString> path = movieFile(file))
+        m_viewer.Prepare(*path, MediaKindOf(file));
 }
 
 void AlarmEngine::checkDelivery(const QDateTime& now) {
@@ -168,7 +190,10 @@ void AlarmEngine::PlayFirstAlarm() {
         return;
     if (m_state.PlaybackState == 0) {
         m_state.PlaybackState = 3;
-        m_viewer.PlayMedia(kViewerTitle, movieFile(file), MediaKindOf(file));
+        if (const std::optional<QString> path = movieFile(file))
+            m_viewer.PlayMedia(kViewerTitle, *path, MediaKindOf(file));
+        else
+            refuse(file);
     }
     m_host.mrqStart(ad.value.firstAlarmMessage);
 }

@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <optional>
 
 namespace pemika {
 
@@ -65,7 +66,10 @@ private:
     // `laterMinute`: a delivery was just dealt with, so the next comes in a later minute.
     void scheduleDelivery(bool laterMinute);
     void changeDate(const QDateTime& now);
-    QString movieFile(const QString& stored) const;
+    // The file a stored media path names, when it names one inside a member's folder.
+    std::optional<QString> movieFile(const QString& stored) const;
+    // An alarm whose file is not played ends as one whose file is missing.
+    void refuse(const QString& stored);
 
     ProgramFolder m_folder;
     CalendarCore& m_core;

@@ -27,6 +27,23 @@ QDateTime At(int hour, int minute, int second = 0, QDate date = kToday) {
     return QDateTime(date, QTime(hour, minute, second));
 }
 
+// What the code under test warns of, kept from the test's output.
+struct WarningCatcher {
+    WarningCatcher() {
+        caught.clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                caught.append(text);
+        });
+    }
+    ~WarningCatcher() { qInstallMessageHandler(previous); }
+    WarningCatcher(const WarningCatcher&) = delete;
+    WarningCatcher& operator=(const WarningCatcher&) = delete;
+
+    inline static QStringList caught;
+    QtMessageHandler previous;
+};
+
 // An engine on a temporary program folder with every fake it talks to.
 class AlarmEngineTest : public ::testing::Test {
 protected:
@@ -232,6 +249,31 @@ TEST_F(AlarmEngineTest, AMissingFileStillCompletesAndShowsTheMessage) {
     EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("09:00"));
 }
 
+TEST_F(AlarmEngineTest, AFileOutsideTheMemberFoldersIsNotPlayedAndTheAlarmStillCompletes) {
+    everyday({S(u"07:30@nお薬@n..\\..\\etc\\hostname"), S(u"09:00@n次@nsakura\\b.wav")});
+    update();
+    WarningCatcher warnings;
+    m_clock.set(At(7, 29, 57));
+    EXPECT_FALSE(engine().PrepareMoment().isValid());
+    engine().PrepareAlarm();
+    // Something the user started plays when it comes; the alarm takes the viewer from it.
+    m_viewer.playing = true;
+    tickAt(At(7, 30, 1));
+    EXPECT_TRUE(m_viewer.plays.isEmpty());
+    EXPECT_TRUE(m_viewer.prepared.isEmpty());
+    EXPECT_FALSE(m_viewer.playing);
+    EXPECT_EQ(m_state.PlaybackState, 0);
+    EXPECT_EQ(m_events.last(), S(u"mrqStart お薬"));
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("09:00"));
+    ASSERT_EQ(warnings.caught.size(), 1);
+    EXPECT_TRUE(warnings.caught[0].contains(S(u"..\\..\\etc\\hostname"))) << warnings.caught[0].toStdString();
+
+    // The next alarm names its member's file and plays.
+    tickAt(At(9, 0, 1));
+    EXPECT_EQ(m_viewer.plays, QStringList{movie("sakura\\b.wav") + QStringLiteral("|2")});
+    EXPECT_EQ(m_state.PlaybackState, 1);
+}
+
 TEST_F(AlarmEngineTest, Deliveries) {
     struct Case {
         const char* name;
@@ -406,6 +448,22 @@ TEST_F(AlarmEngineTest, FirstAlarmOfTheDay) {
     engine().PlayFirstAlarm();
     EXPECT_TRUE(m_viewer.plays.isEmpty());
     EXPECT_TRUE(m_events.isEmpty());
+
+    // No first alarm: written as "\Nothing".
+    ASSERT_EQ(WriteAdMessage(file, AdMessage{S(u"x"), QString(), S(u"朝")}), QString());
+    engine().PlayFirstAlarm();
+    EXPECT_TRUE(m_viewer.plays.isEmpty());
+    EXPECT_TRUE(m_events.isEmpty());
+
+    // Outside the member folders: nothing played, the message comes as for a missing file.
+    WarningCatcher warnings;
+    ASSERT_EQ(WriteAdMessage(file, AdMessage{S(u"x"), S(u"..\\..\\etc\\hostname"), S(u"朝")}), QString());
+    engine().PlayFirstAlarm();
+    EXPECT_TRUE(m_viewer.plays.isEmpty());
+    EXPECT_EQ(m_state.PlaybackState, 0);
+    EXPECT_EQ(m_events.last(), S(u"mrqStart 朝"));
+    EXPECT_EQ(warnings.caught.size(), 1);
+    m_events.clear();
 
     ASSERT_EQ(WriteAdMessage(file, AdMessage{S(u"x"), S(u"momo\\first.mpg"), S(u"朝")}), QString());
     engine().PlayFirstAlarm();

@@ -245,6 +245,36 @@ TEST(AlarmPathCheck, AlarmsWithoutTheirFileAreListedWhateverElseIsThere) {
     EXPECT_TRUE(AlarmPathBarText(report).contains(u'2'));
 }
 
+TEST(AlarmPathCheck, AlarmsWhoseFileLiesOutsideTheMemberFoldersAreNamedAndNotLookedFor) {
+    TempProgramFolder dir;
+    // There, beside the movie folder: refused for where it lies, not missed.
+    dir.write(QStringLiteral("tvnk.ini"), QStringLiteral("x"));
+    dir.write(kMovieFolder + QStringLiteral("team\\here.wav"), QStringLiteral("x"));
+    const AlarmAhead up{QStringLiteral("everyday.txt"), QStringLiteral("06:00"),
+                        QStringLiteral("..\\tvnk.ini")};
+    const AlarmAhead rooted{QStringLiteral("week1.txt"), QStringLiteral("09:00"),
+                            QStringLiteral("/etc/hostname")};
+    FakePlayer player;
+    player.plugins.elements.erase(QStringLiteral("wavparse"));
+
+    const AlarmPathReport refusedOnly = AlarmPathCheck(dir.folder(), kMovieFolder, player).Run({up, rooted});
+    EXPECT_EQ(refusedOnly.refusedFiles, (QList<AlarmAhead>{up, rooted}));
+    EXPECT_TRUE(refusedOnly.missingFiles.isEmpty());
+    EXPECT_TRUE(refusedOnly.faults.isEmpty());
+    EXPECT_FALSE(refusedOnly.ok());
+    EXPECT_EQ(player.loads, 0) << "no alarm left to play: the player is not asked";
+
+    const AlarmPathReport report =
+        AlarmPathCheck(dir.folder(), kMovieFolder, player).Run({up, Alarm(QStringLiteral("team\\here.wav"))});
+    EXPECT_EQ(report.refusedFiles, QList<AlarmAhead>{up});
+    EXPECT_TRUE(report.missingFiles.isEmpty());
+    EXPECT_EQ(PackagesOf(report), std::set<QString>{QStringLiteral("gstreamer1.0-plugins-good")});
+    const QString message = AlarmPathMessage(report);
+    EXPECT_TRUE(message.contains(QStringLiteral("everyday.txt 06:00 ..\\tvnk.ini"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("here.wav")));
+    EXPECT_TRUE(AlarmPathBarText(report).contains(u'1'));
+}
+
 // Monday 14 December 2026: seven days reach Sunday the 20th; week1.txt is Monday's.
 TEST(AlarmsAhead, ReadsTheSevenDaysFilesAndNamesEachRecordOnce) {
     TempProgramFolder dir;

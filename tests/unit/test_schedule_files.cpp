@@ -107,3 +107,55 @@ TEST(ScheduleFiles, WeekWallpaperWithFewerThanSevenRecords) {
     EXPECT_EQ(read.value[1], S(u"/a/mon.bmp"));
     EXPECT_EQ(read.value[6], QString());
 }
+
+TEST(ScheduleFiles, OnlyAFileInAMemberFolderIsAMemberMediaPath) {
+    struct Case {
+        const char16_t* stored;
+        bool member;
+    } cases[] = {
+        // What the dialogs write, the spaces they keep inside, and names of any script.
+        {u"team\\alarm1.wav", true},
+        {u"team \\ a.wav", true},
+        {u"さくら\\おはよう.MPG", true},
+        {u"team\\.wav", true},
+        {u"team\\a..b.avi", true},
+        // No member folder, or no file: the day's "no first alarm" among them.
+        {u"", false},
+        {u"   ", false},
+        {u"alarm1.wav", false},
+        {u"\\Nothing", false},
+        {u"\\alarm1.wav", false},
+        {u"  \\alarm1.wav", false},
+        {u"team\\", false},
+        {u"team\\   ", false},
+        // The movie folder itself or its parent, also as Windows reads trailing dots and spaces.
+        {u".\\a.wav", false},
+        {u"..\\a.wav", false},
+        {u" .. \\a.wav", false},
+        {u"...\\a.wav", false},
+        {u". .\\a.wav", false},
+        {u"team\\.", false},
+        {u"team\\..", false},
+        // Deeper, rooted or elsewhere.
+        {u"..\\..\\..\\etc\\passwd", false},
+        {u"team\\sub\\a.wav", false},
+        {u"team\\\\a.wav", false},
+        {u"\\\\server\\share\\x", false},
+        {u"../../x", false},
+        {u"team/a.wav", false},
+        {u"team\\a/b.wav", false},
+        {u"/etc/hostname", false},
+        {u"C:\\x", false},
+        {u"team\\a.wav:stream", false},
+        // A record separator, and control characters (C0, DEL, C1).
+        {u"team\\a@nb.wav", false},
+        {u"team\\a\tb.wav", false},
+        {u"team\\a.wav\r\n", false},
+        {u"te\u007fam\\a.wav", false},
+        {u"team\\a\u0085.wav", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsMemberMediaPath(QStringView(c.stored)), c.member) << S(c.stored).toStdString();
+    // A NUL inside the text is no end of it.
+    EXPECT_FALSE(IsMemberMediaPath(QStringView(u"team\\a\0.wav", 11)));
+}

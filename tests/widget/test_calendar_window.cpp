@@ -125,7 +125,7 @@ TEST_F(CalendarWindowTest, StartsCollapsedWithTodaysMessageAtRestAndTheTrayIcon)
 
 TEST_F(CalendarWindowTest, TheDaysFirstAlarmPlaysAfterTheFirstFrame) {
     ASSERT_EQ(WriteAdMessage(m_dir.path(QStringLiteral("alarm\\AdMessage_20020330.txt")),
-                             AdMessage{S(u"メモ"), QStringLiteral("morning.wav"), S(u"おはよう")}),
+                             AdMessage{S(u"メモ"), QStringLiteral("team\\morning.wav"), S(u"おはよう")}),
               QString());
     PaintWatch watch;
     int playsAtFirstFrame = -1;
@@ -134,7 +134,7 @@ TEST_F(CalendarWindowTest, TheDaysFirstAlarmPlaysAfterTheFirstFrame) {
     ASSERT_NO_FATAL_FAILURE(showAndStart());
     EXPECT_EQ(playsAtFirstFrame, 0);
     EXPECT_EQ(m_viewer.plays,
-              QStringList{m_dir.path(QStringLiteral("movie\\morning.wav")) + QStringLiteral("|2")});
+              QStringList{m_dir.path(QStringLiteral("movie\\team\\morning.wav")) + QStringLiteral("|2")});
     EXPECT_EQ(m_state.PlaybackState, 3);
     EXPECT_EQ(label(QStringLiteral("lblMrq"))->text(), S(u"おはよう"));
 }
