@@ -37,9 +37,10 @@ constexpr qsizetype kAdMessageBytes = 130;
 constexpr int kMaxOccurrencesPerEvent = 366 * 24;
 // The dated alarms all repeating events of a file may become together.
 constexpr int kMaxOccurrences = 250'000;
-// The steps of libical's recurrence iterator, from each series' start, for the whole file: a
-// rule from long ago that repeats every second would otherwise take hours to reach today.
-constexpr qint64 kMaxRecurrenceSteps = 5'000'000;
+// The steps of libical's recurrence iterator for the whole file, about two seconds of them: a
+// series with a COUNT is stepped through from its start, and one from long ago that repeats
+// every second would otherwise take hours to reach today.
+constexpr qint64 kMaxRecurrenceSteps = 1'000'000;
 
 QString XProperty(icalcomponent* event, const char* name) {
     for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); property;
@@ -351,6 +352,7 @@ struct Expansion {
     bool endless = true;           // every rule runs without COUNT or UNTIL
     bool extraDates = false;       // RDATE: dates no rule gives
     bool beyond = false;           // an exception past the window, which no repeating alarm can keep
+    int counted = 0;               // occurrences of the rules from just before the window on
     QString refusal;               // the event is skipped for this
 };
 
@@ -486,6 +488,15 @@ private:
         // A day on either side: the start's zone and the user's may be a day apart.
         const QDate before = m_window.first.addDays(-2);
         const QDate after = m_window.end.addDays(2);
+        // Without a COUNT the occurrences before the window do not matter: libical jumps to it.
+        // It cannot with a COUNT, which then bounds the steps; BYSETPOS it gets wrong from there.
+        if (count == 0 && start.date < before && rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX) {
+            icaltimetype from = icaltime_null_time();
+            from.year = before.year();
+            from.month = before.month();
+            from.day = before.day();
+            icalrecur_iterator_set_start(iterator.get(), from);
+        }
         for (int n = 1;; ++n) {
             if (++m_planner.steps() > kMaxRecurrenceSteps) {
                 refuse(x, QStringLiteral("繰り返しが多すぎて数えきれません (ファイル全体で %L1 回まで)")
@@ -502,6 +513,12 @@ private:
                 return true;
             if (clock->date < before && !until)
                 continue;
+            // Counted from just before the window, before any zone is worked out: a rule that
+            // rings every second reaches the limit within hours of its clock.
+            if (clock->date >= before && ++x.counted > kMaxOccurrencesPerEvent + 2 * 24) {
+                refuse(x, QStringLiteral("1年に %L1 回を超えて繰り返します").arg(kMaxOccurrencesPerEvent));
+                return false;
+            }
             clock->tzid = start.tzid;
             clock->utc = start.utc;
             QString error;

@@ -1,11 +1,13 @@
 // iCalendar export and import of the alarm folder: the round trip byte for byte, a file written
 // by another program, and files that are refused.
+#include "calendar/core/schedule_files.h"
 #include "config/core/icalendar.h"
 #include "foundation/cp932.h"
 
 #include "temp_program_folder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -293,6 +295,174 @@ TEST_F(IcalendarTest, MovedOccurrenceReplacesTheRepeatedOne) {
         {QStringLiteral("sc_20261216.txt"), Records({S(u";0"), S(u"19:00@nlesson@nteam\\a.wav")})},
     };
     EXPECT_EQ(Contents(alarmDir()), expected);
+}
+
+// One calendar around `events`, with CR LF line ends.
+QByteArray Calendar(const QByteArray& events) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n" + events + "END:VCALENDAR\r\n";
+}
+
+// Events that could not ring where and when they say are skipped, each naming why; nothing is
+// written for them and no time or memory goes into a rule that rings every second.
+TEST_F(IcalendarTest, EventsThatCannotRingRightAreSkippedWithTheirReason) {
+    struct Case {
+        const char* what;
+        QByteArray event;
+        const char16_t* reason;
+    };
+    const Case cases[] = {
+        {"cancelled", "DTSTART:20270105T090000\r\nSTATUS:CANCELLED\r\n",
+         u"(20270105T090000): 取り消された予定です"},
+        {"an hour past the day's end", "DTSTART:20261215T250000\r\n",
+         u"(20261215T250000): 開始日時が正しくありません"},
+        {"a zone nobody knows", "DTSTART;TZID=Mars/Olympus:20270105T090000\r\n",
+         u"タイムゾーン「Mars/Olympus」がわかりません"},
+        {"a media path that climbs out",
+         "DTSTART:20270105T090000\r\nX-PEMIKA-MEDIA:../../../../etc/hostname\r\n",
+         u"再生するファイル「../../../../etc/hostname」はメンバーのディレクトリの中のファイルではありません"},
+        {"a media path that climbs out with backslashes",
+         "DTSTART:20270105T090000\r\nX-PEMIKA-MEDIA:..\\\\..\\\\..\\\\etc\\\\passwd\r\n",
+         u"再生するファイル「..\\..\\..\\etc\\passwd」はメンバー"},
+        {"an absolute media path", "DTSTART:20270105T090000\r\nX-PEMIKA-MEDIA:/etc/hostname\r\n",
+         u"再生するファイル「/etc/hostname」はメンバー"},
+        {"every minute", "DTSTART:20261214T090000\r\nRRULE:FREQ=MINUTELY\r\n",
+         u"1年に 8,784 回を超えて繰り返します"},
+        {"every second from a few days ago", "DTSTART:20261210T090000\r\nRRULE:FREQ=SECONDLY\r\n",
+         u"1年に 8,784 回を超えて繰り返します"},
+        {"every second from years ago", "DTSTART:20200101T090000\r\nRRULE:FREQ=SECONDLY;INTERVAL=7;COUNT=100000000\r\n",
+         u"繰り返しが多すぎて数えきれません (ファイル全体で 1,000,000 回まで)"},
+        {"every second from years ago, without an end", "DTSTART:20200101T090000\r\nRRULE:FREQ=SECONDLY\r\n",
+         u"1年に 8,784 回を超えて繰り返します"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer timer;
+        timer.start();
+        const Result<IcsImportPlan> planned =
+            plan(Calendar("BEGIN:VEVENT\r\nUID:u\r\nSUMMARY:s\r\n" + c.event + "END:VEVENT\r\n"),
+                 Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+        EXPECT_LT(timer.elapsed(), 20'000);
+        ASSERT_TRUE(planned.ok()) << planned.error.toStdString();
+        EXPECT_EQ(planned.value.added, 0);
+        EXPECT_EQ(planned.value.skipped, 1);
+        EXPECT_TRUE(planned.value.files.isEmpty());
+        ASSERT_EQ(planned.value.lines.size(), 1);
+        EXPECT_TRUE(planned.value.lines[0].contains(QString::fromUtf16(c.reason)))
+            << planned.value.lines[0].toStdString();
+    }
+}
+
+// Times as other programs write them land on the minute they mean: a Windows zone name, a zone
+// name behind a program's prefix, a time in the hour summer time skips (moved on by the gap),
+// and added dates (RDATE) with their own zone or as a period.
+TEST_F(IcalendarTest, TimesOtherProgramsWriteLandOnTheirMinute) {
+    const QByteArray ics = Calendar(
+        "BEGIN:VEVENT\r\nUID:w\r\nSUMMARY:windows\r\nDTSTART;TZID=W. Europe Standard Time:20270115T090000\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:p\r\nSUMMARY:prefixed\r\n"
+        "DTSTART;TZID=/mozilla.org/20050126_1/America/New_York:20270120T190000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:g\r\nSUMMARY:gap\r\nDTSTART;TZID=Europe/Berlin:20270328T023000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:r\r\nSUMMARY:dates\r\nDTSTART;TZID=Europe/Berlin:20270201T090000\r\n"
+        "RDATE;TZID=Europe/Berlin:20270701T090000\r\nRDATE;VALUE=PERIOD:20270801T000000Z/PT1H\r\n"
+        "END:VEVENT\r\n");
+    const IcsImportPlan done = import(ics, Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+    EXPECT_EQ(done.skipped, 0) << done.lines.join(u'\n').toStdString();
+    auto day = [](const char16_t* record) { return Records({S(u";0"), S(record)}); };
+    const std::map<QString, QByteArray> expected = {
+        {QStringLiteral("sc_20270115.txt"), day(u"17:00@nwindows@nteam\\a.wav")},
+        {QStringLiteral("sc_20270121.txt"), day(u"09:00@nprefixed@nteam\\a.wav")},
+        // 02:30 does not exist in Berlin that night: 03:30 summer time, 01:30 UTC.
+        {QStringLiteral("sc_20270328.txt"), day(u"10:30@ngap@nteam\\a.wav")},
+        {QStringLiteral("sc_20270201.txt"), day(u"17:00@ndates@nteam\\a.wav")},
+        {QStringLiteral("sc_20270701.txt"), day(u"16:00@ndates@nteam\\a.wav")},
+        {QStringLiteral("sc_20270801.txt"), day(u"09:00@ndates@nteam\\a.wav")},
+    };
+    EXPECT_EQ(Contents(alarmDir()), expected);
+}
+
+// A message is stored as a record can hold it, and the log says what was changed: the record
+// separator, characters code page 932 has no form for, a cut. A value that ends in ":" is a
+// value; an extended message cut to its limit never ends in half a line end.
+TEST_F(IcalendarTest, TextIsStoredAsARecordCanHoldIt) {
+    const QByteArray longMessage = QByteArray(129, 'a') + "\\nb";
+    const QByteArray ics =
+        Calendar("BEGIN:VEVENT\r\nUID:1\r\nDTSTART:20270105T090000\r\nSUMMARY:Reminder:\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:2\r\nDTSTART:20270105T100000\r\nSUMMARY:\xE7\xB7\xA0\xE5\x88\x87:"
+                 "\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:3\r\nDTSTART:20270105T110000\r\nSUMMARY:\r\n folded\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:4\r\nDTSTART:20270105T120000\r\nSUMMARY:a@nb\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:5\r\nDTSTART:20270105T130000\r\n"
+                 "SUMMARY:Caf\xC3\xA9 \xE2\x98\x95 f\xC3\xBCr J\xC3\xBCrgen\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:6\r\nDTSTART;VALUE=DATE:20270106\r\nSUMMARY:x\r\nX-PEMIKA-KIND:"
+                 "EXTENDED-MESSAGE\r\n"
+                 "DESCRIPTION:" +
+                 longMessage + "\r\nEND:VEVENT\r\n");
+    const IcsImportPlan done = import(ics, Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+    EXPECT_EQ(done.skipped, 0) << done.lines.join(u'\n').toStdString();
+    const std::map<QString, QByteArray> files = Contents(alarmDir());
+    EXPECT_EQ(files.at(QStringLiteral("sc_20270105.txt")),
+              Records({S(u";0"), S(u"09:00@nReminder:@nteam\\a.wav"), S(u"10:00@n締切:@nteam\\a.wav"),
+                       S(u"11:00@nfolded@nteam\\a.wav"), S(u"12:00@na＠nb@nteam\\a.wav"),
+                       S(u"13:00@nCaf? ? f?r J?rgen@nteam\\a.wav")}));
+    for (const QString& record :
+         {S(u"12:00@na＠nb@nteam\\a.wav"), S(u"13:00@nCaf? ? f?r J?rgen@nteam\\a.wav")})
+        EXPECT_EQ(ParseAlarmRecord(record)->file, QStringLiteral("team\\a.wav"));
+    EXPECT_TRUE(done.lines.contains(
+        S(u"追加しました: sc_20270105.txt 12:00@na＠nb@nteam\\a.wav (「@n」を「＠n」にしました)")))
+        << done.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(done.lines.contains(S(u"追加しました: sc_20270105.txt 13:00@nCaf? ? f?r J?rgen@nteam\\a.wav "
+                                      u"(CP932 にない文字を「?」にしました: é☕ü)")))
+        << done.lines.join(u'\n').toStdString();
+    const Result<AdMessage> ad =
+        LoadAdMessage(QDir(alarmDir()).filePath(QStringLiteral("AdMessage_20270106.txt")));
+    ASSERT_TRUE(ad.ok());
+    EXPECT_EQ(ad.value.message, QString(129, u'a'));
+}
+
+// An endless series changed from one occurrence on (RANGE=THISANDFUTURE) takes the new time and
+// text from there; a cancelled occurrence does not ring. Neither fits a weekday alarm any more.
+TEST_F(IcalendarTest, SeriesChangedFromAnOccurrenceOnTakesTheChange) {
+    const QByteArray ics =
+        Calendar("BEGIN:VEVENT\r\nUID:s\r\nDTSTART:20261214T090000\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:"
+                 "old\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20270301T090000\r\n"
+                 "DTSTART:20270301T100000\r\nSUMMARY:new\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID:20270104T090000\r\nDTSTART:20270104T090000\r\n"
+                 "STATUS:CANCELLED\r\nSUMMARY:old\r\nEND:VEVENT\r\n");
+    import(ics, Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+    const std::map<QString, QByteArray> files = Contents(alarmDir());
+    EXPECT_FALSE(files.count(QStringLiteral("week1.txt")));
+    EXPECT_EQ(files.at(QStringLiteral("sc_20261214.txt")),
+              Records({S(u";0"), S(u"09:00@nold@nteam\\a.wav")}));
+    EXPECT_FALSE(files.count(QStringLiteral("sc_20270104.txt")));
+    EXPECT_EQ(files.at(QStringLiteral("sc_20270222.txt")),
+              Records({S(u";0"), S(u"09:00@nold@nteam\\a.wav")}));
+    EXPECT_EQ(files.at(QStringLiteral("sc_20270301.txt")),
+              Records({S(u";0"), S(u"10:00@nnew@nteam\\a.wav")}));
+    EXPECT_EQ(files.at(QStringLiteral("sc_20271206.txt")),
+              Records({S(u";0"), S(u"10:00@nnew@nteam\\a.wav")}));
+    EXPECT_EQ(files.size(), 51u); // the year's 52 Mondays but the cancelled one
+}
+
+// A large attachment, folded as the format wants or in one line, is read in time linear in its
+// size: libical reads a line of megabytes in seconds, a folded one in milliseconds.
+TEST_F(IcalendarTest, LargeAttachmentIsReadInLinearTime) {
+    const QByteArray data(6 * 1024 * 1024, 'A');
+    QByteArray folded;
+    for (qsizetype at = 0; at < data.size(); at += 74)
+        folded += (at ? "\r\n " : "") + data.mid(at, 74);
+    for (const QByteArray& attachment : {folded, data}) {
+        QElapsedTimer timer;
+        timer.start();
+        const Result<IcsImportPlan> planned =
+            plan(Calendar("BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270105T090000\r\nSUMMARY:big\r\n"
+                          "ATTACH;ENCODING=BASE64;VALUE=BINARY:" +
+                          attachment + "\r\nEND:VEVENT\r\n"),
+                 Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+        EXPECT_LT(timer.elapsed(), 3'000);
+        ASSERT_TRUE(planned.ok()) << planned.error.toStdString();
+        EXPECT_EQ(planned.value.added, 1);
+    }
 }
 
 TEST(MemberMediaTest, NamesTheMemberOrTheFileThatIsMissing) {
