@@ -134,7 +134,7 @@ Result<QByteArray> PrepareIcsText(const QByteArray& ics, const QString& name) {
             stack.removeLast();
         } else if (stack.isEmpty()) {
             return fail(QStringLiteral("VCALENDAR の外にあります"), line);
-        } else if (line.emptyValue) {
+        } else if (line.emptyValue || line.name == "X-LIC-ERROR") {
             pieces.clear();
             return std::nullopt;
         }

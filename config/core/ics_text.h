@@ -17,6 +17,8 @@ inline constexpr int kMaxIcsDepth = 8;
 // - a UTF-8 byte order mark is dropped and every line ends in CR LF;
 // - a property whose value is empty ("LOCATION:"), which many programs write and libical refuses
 //   with an error, is left out; a value that merely ends in ":" is kept;
+// - an X-LIC-ERROR line, what a program built on libical wrote of a line it refused and dropped,
+//   is left out: the event it stands in is whole without that line;
 // - a physical line longer than libical reads quickly is folded, since its line reader is
 //   quadratic in the length of a physical line but not of a folded one;
 // - lines are otherwise passed on as they are, folds included.

@@ -210,7 +210,8 @@ TEST_F(IcalendarTest, FileWithoutACalendarIsRefusedNamingTheLine) {
 }
 
 // A line libical refuses costs only the event that holds it, named with libical's reason; one
-// inside an alarm of the event, which the import does not read, or between events costs nothing.
+// inside an alarm of the event, which the import does not read, or between events costs nothing,
+// nor does the note of a refused line that a program built on libical wrote into its file.
 TEST_F(IcalendarTest, LineLibicalRefusesSkipsOnlyItsEvent) {
     const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
                            "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270101T090000\r\nSUMMARY:date\r\n"
@@ -219,6 +220,7 @@ TEST_F(IcalendarTest, LineLibicalRefusesSkipsOnlyItsEvent) {
                            "RRULE:FREQ=SOMETIMES\r\nEND:VEVENT\r\n"
                            "this is not a property\r\n"
                            "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20270103T090000\r\nSUMMARY:kept\r\n"
+                           "X-LIC-ERROR;X-LIC-ERRORTYPE=VALUE-PARSE-ERROR:No value for LOCATION property\r\n"
                            "BEGIN:VALARM\r\nTRIGGER;VALUE=TIME:20270103\r\nACTION:DISPLAY\r\nEND:VALARM\r\n"
                            "END:VEVENT\r\nEND:VCALENDAR\r\n";
     const IcsImportPlan done = import(ics, Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
