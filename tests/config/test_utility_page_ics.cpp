@@ -112,7 +112,8 @@ TEST_F(UtilityPageIcsTest, ExportedFileImportsBackIntoTheSameFiles) {
 }
 
 // Events that name no file wait for the member's file; declining it or the question changes
-// nothing, and a malformed file is refused naming its line.
+// nothing, an event libical cannot read is named in the log, and a file whose structure is
+// broken is refused naming its line.
 TEST_F(UtilityPageIcsTest, ImportAsksForTheMediaAndCanBeDeclined) {
     m_importFrom = kFixtures + QStringLiteral("other_program.ics");
     m_page->cmdAny(8)->click();
@@ -132,16 +133,30 @@ TEST_F(UtilityPageIcsTest, ImportAsksForTheMediaAndCanBeDeclined) {
     EXPECT_TRUE(log.contains(S(u"スキップしました: 「大晦日」(20261231): 終日の予定はアラームにしません")));
     EXPECT_TRUE(log.last().startsWith(S(u"other_program.ics から "))) << log.last().toStdString();
 
+    // An event libical cannot read is named in the log with libical's reason.
+    const std::map<QString, QByteArray> before = Contents(alarmDir());
     m_importFrom = m_outside.filePath(QStringLiteral("bad.ics"));
     QFile bad(m_importFrom);
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:soon\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    bad.write(
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nDTSTART:soon\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     bad.close();
-    const std::map<QString, QByteArray> before = Contents(alarmDir());
+    m_page->cmdAny(8)->click();
+    EXPECT_TRUE(m_menu.logWindow()->lines().contains(S(
+        u"スキップしました: 「x」(日時なし): 読めない行があります: Can't parse as DATE-TIME value in DTSTART "
+        u"property. Removing entire property: soon")))
+        << m_menu.logWindow()->lines().join(u'\n').toStdString();
+    EXPECT_EQ(Contents(alarmDir()), before);
+
+    // A file whose event never ends is refused whole, naming its line.
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20270101T090000\r\nEND:VCALENDAR\r\n");
+    bad.close();
     m_desktop.calls.clear();
     m_page->cmdAny(8)->click();
     ASSERT_EQ(m_desktop.calls.size(), 1);
-    EXPECT_TRUE(m_desktop.calls[0].contains(S(u"bad.ics の 3 行目"))) << m_desktop.calls[0].toStdString();
+    EXPECT_TRUE(m_desktop.calls[0].contains(S(u"bad.ics の 4 行目: 対応する BEGIN がありません")))
+        << m_desktop.calls[0].toStdString();
     EXPECT_EQ(Contents(alarmDir()), before);
 }
 
