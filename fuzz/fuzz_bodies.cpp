@@ -2,6 +2,7 @@
 
 #include "calendar/core/schedule_files.h"
 #include "calendar/core/weekday_wallpaper.h"
+#include "config/core/icalendar.h"
 #include "foundation/atomic_file.h"
 #include "foundation/cp932.h"
 #include "foundation/fake_desktop.h"
@@ -10,11 +11,15 @@
 #include "foundation/record_file.h"
 #include "foundation/text.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
 #include <QList>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <array>
@@ -522,6 +527,79 @@ void WeekWallpaperReader(QByteArrayView input) {
           "the saved wallpapers read back differently");
 }
 
+void IcsImport(QByteArrayView input) {
+    const Checker check("ics_import");
+    static const QString alarmDir = [&check] {
+        const QString dir = ScratchFolder(check) + QStringLiteral("ics_alarm");
+        check(QDir().mkpath(dir), "cannot make the scratch alarm folder");
+        return dir;
+    }();
+    static const QTimeZone zone("Asia/Tokyo");
+    static const IcsOptions options{zone, QDate(2026, 12, 14),
+                                    QDateTime(QDate(2026, 12, 14), QTime(9, 0), zone),
+                                    QStringLiteral("team\\a.wav")};
+    const Result<IcsImportPlan> planned =
+        PlanIcsImport(input.toByteArray(), QStringLiteral("fuzz.ics"), alarmDir, options);
+    check(QDir(alarmDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+          "the plan wrote into the alarm folder");
+    if (!planned.ok()) {
+        check(!planned.error.isEmpty(), "PlanIcsImport failed without saying why");
+        return;
+    }
+    const IcsImportPlan& plan = planned.value;
+
+    // The log: a line for each record added and each event skipped, each one line of the
+    // command's output.
+    check(plan.added >= 0 && plan.skipped >= 0, "a negative count");
+    check(plan.lines.size() >= plan.added + plan.skipped,
+          "fewer log lines than records added and events skipped");
+    for (const QString& line : plan.lines)
+        check(!line.contains(u'\n') && !line.contains(u'\r'), "a log line holds a line break");
+    check(!plan.needsMedia, "an event needs a media file although the member's file was given");
+    // Into an empty folder every record added is new, and a file is written only for one.
+    check(plan.files.isEmpty() == (plan.added == 0), "files planned without a record added, or the reverse");
+
+    static const QRegularExpression alarmFile(QStringLiteral("^(sc_\\d{8}|everyday|week[0-6])\\.txt$"));
+    static const QRegularExpression adMessageFile(QStringLiteral("^AdMessage_\\d{8}\\.txt$"));
+    QSet<QString> names;
+    for (const IcsImportPlan::File& file : plan.files) {
+        check(!file.name.contains(u'/') && !file.name.contains(u'\\') &&
+                  !file.name.contains(QStringLiteral("..")),
+              "a planned file name is not a plain name");
+        const bool alarms = alarmFile.match(file.name).hasMatch();
+        const bool adMessage = adMessageFile.match(file.name).hasMatch();
+        check(alarms || adMessage || file.name == TodayFileName(),
+              "a planned file the alarm folder does not hold");
+        check(!names.contains(file.name.toLower()), "a file planned twice");
+        names.insert(file.name.toLower());
+
+        // The bytes are exactly the record format's, and read back through the file reader.
+        const QList<QByteArray> raw = SplitRecords(file.bytes);
+        const Result<QByteArray> again = FormatRecordBytes(raw);
+        check(again.ok() && again.value == file.bytes, "a planned file is not in the record format");
+        QBuffer device;
+        device.setData(file.bytes);
+        check(device.open(QIODevice::ReadOnly), "cannot open the buffer");
+        const Result<QStringList> records = ReadRecords(device, file.name);
+        check(records.ok(), "a planned file does not read back");
+
+        // What the calendar will play is a member's file.
+        if (alarms) {
+            for (const QString& record : records.value) {
+                if (IsCommentRecord(record))
+                    continue;
+                const std::optional<AlarmRecord> alarm = ParseAlarmRecord(record);
+                check(alarm.has_value(), "an alarm file holds a record that is no alarm");
+                check(IsMemberMediaPath(alarm->file), "an alarm plays a file outside the members' folders");
+            }
+        } else if (adMessage) {
+            check(records.value.size() == 3, "an extended message is not three records");
+            check(records.value[1] == kNoFirstAlarm || IsMemberMediaPath(records.value[1]),
+                  "an extended message's first alarm is outside the members' folders");
+        }
+    }
+}
+
 std::span<const Target> Targets() {
     static constexpr Target kTargets[] = {
         {"record_file", RecordReader},
@@ -531,6 +609,7 @@ std::span<const Target> Targets() {
         {"today_message", TodayMessageLoader},
         {"ad_message", AdMessageLoader},
         {"week_wallpaper", WeekWallpaperReader},
+        {"ics_import", IcsImport},
     };
     return kTargets;
 }

@@ -38,5 +38,7 @@ void AlarmRecordParser(QByteArrayView input);
 void TodayMessageLoader(QByteArrayView input);
 void AdMessageLoader(QByteArrayView input);
 void WeekWallpaperReader(QByteArrayView input);
+// The iCalendar import's plan, into an empty alarm folder; nothing is written.
+void IcsImport(QByteArrayView input);
 
 } // namespace pemika::fuzz

@@ -47,6 +47,14 @@ int RunIcsCommand(const IcsCommand& command, const ProgramFolder& folder, const 
                                                      folder.path(paths.AlarmFolder), options);
     if (!plan.ok())
         return Fail(err, plan.error + QStringLiteral("\nアラームファイルは何も変更していません"));
+    // The window asks for the member's file here; a script gets the events and the options that
+    // would have answered, and half a calendar is not imported behind its back.
+    if (plan.value.needsMedia && options.media.isEmpty()) {
+        for (const QString& line : plan.value.lines)
+            out << line << Qt::endl;
+        return Fail(err, QStringLiteral("再生するファイルが決まっていない予定があります: --member と --file "
+                                        "で指定してください\nアラームファイルは何も変更していません"));
+    }
     if (const QString error = ApplyIcsImport(plan.value, folder, paths.AlarmFolder, true); !error.isEmpty())
         return Fail(err, error);
     for (const QString& line : plan.value.lines)

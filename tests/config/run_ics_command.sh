@@ -72,6 +72,21 @@ diff -r "$fixtures/alarms" "$alarm" >/dev/null || fail "the imported files diffe
 [[ -d $prog/BackupAlarm ]] || fail "no BackupAlarm folder was made"
 pass "the export imported into an empty alarm folder gives the same files byte for byte"
 
+# Events that name no file of their own cannot become alarms without the member's file: the
+# command says so and imports none of the file, not even its events that could be imported.
+before=$(snapshot)
+backup=$(cd "$prog/BackupAlarm" && find . -type f -print0 | sort -z | xargs -0 -r md5sum)
+run nomedia --import-ics "$fixtures/other_program.ics"
+((rc != 0)) || fail "an import that needs a media file exited with 0: $(cat "$work/nomedia.out")"
+grep -q -- '--member と --file で指定してください' "$work/nomedia.err" ||
+    fail "the refusal does not ask for --member and --file: $(cat "$work/nomedia.err")"
+(($(wc -l <"$work/nomedia.out") == 5)) && grep -q '「Stand-up」' "$work/nomedia.out" ||
+    fail "the refusal does not print one line per event: $(cat "$work/nomedia.out")"
+[[ $(snapshot) == "$before" ]] || fail "an import that needs a media file changed the alarm folder"
+[[ $(cd "$prog/BackupAlarm" && find . -type f -print0 | sort -z | xargs -0 -r md5sum) == "$backup" ]] ||
+    fail "an import that needs a media file replaced the backup"
+pass "events without a media file and no --member/--file: exit code $rc, the events listed, nothing changed"
+
 # A file of another program: the events without their own media play the chosen member's file.
 printf 'RIFF' >"$prog/movie/team/alarm.wav"
 before=$(snapshot)
@@ -79,8 +94,11 @@ run other --import-ics "$fixtures/other_program.ics" --member もも --file alar
 ((rc == 0)) || fail "the import of another program's file exited with $rc: $(cat "$work/other.err")"
 grep -q '^スキップしました: 「大晦日」(20261231): 終日の予定はアラームにしません$' "$work/other.out" ||
     fail "the all-day event is not reported as skipped: $(cat "$work/other.out")"
-grep -q '^追加しました: week3.txt 16:30@nStand-up@nteam\\alarm.wav$' "$work/other.out" ||
-    fail "the weekly rule did not become a Wednesday alarm: $(cat "$work/other.out")"
+# 08:30 in Berlin: 16:30 in Tokyo, 15:30 while Berlin keeps summer time, so dated alarms.
+grep -q '^追加しました: sc_20[0-9]*\.txt 16:30@nStand-up@nteam\\alarm.wav$' "$work/other.out" &&
+    grep -q '^追加しました: sc_20[0-9]*\.txt 15:30@nStand-up@nteam\\alarm.wav$' "$work/other.out" &&
+    ! grep -q 'week[0-6].txt .*Stand-up' "$work/other.out" ||
+    fail "the weekly rule in Berlin's time did not become dated alarms at 16:30 and 15:30: $(cat "$work/other.out")"
 iconv -f CP932 -t UTF-8 "$alarm/everyday.txt" | grep -q '"09:00@nMedicine@nteam\\alarm.wav"' ||
     fail "the daily rule did not become an every-day alarm"
 [[ $(cd "$prog/BackupAlarm" && find . -type f -print0 | sort -z | xargs -0 md5sum) == "$before" ]] ||
@@ -88,12 +106,13 @@ iconv -f CP932 -t UTF-8 "$alarm/everyday.txt" | grep -q '"09:00@nMedicine@nteam\
 pass "another program's file becomes alarms of the chosen member, the old folder backed up"
 
 before=$(snapshot)
-printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nDTSTART:2027XX01T090000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' >"$work/bad.ics"
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nDTSTART:20270101T090000\r\nEND:VCALENDAR\r\n' >"$work/bad.ics"
 run bad --import-ics "$work/bad.ics" --member team --file alarm.wav
 ((rc != 0)) || fail "a malformed file was accepted"
-grep -q 'bad.ics の 4 行目' "$work/bad.err" || fail "the refusal does not name the line: $(cat "$work/bad.err")"
+grep -q 'bad.ics の 5 行目: 対応する BEGIN がありません' "$work/bad.err" ||
+    fail "the refusal does not name the line: $(cat "$work/bad.err")"
 [[ ! -s $work/bad.out && $(snapshot) == "$before" ]] || fail "a refused file changed the alarm folder or printed events"
-pass "a malformed file is refused with exit code $rc, naming line 4, nothing changed"
+pass "a malformed file is refused with exit code $rc, naming line 5, nothing changed"
 
 run member --import-ics "$fixtures/other_program.ics" --member nobody --file alarm.wav
 ((rc != 0)) && grep -q 'メンバー「nobody」は設定にありません' "$work/member.err" ||
