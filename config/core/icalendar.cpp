@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pemika {
 namespace {
@@ -108,6 +109,12 @@ QString RecordText(const QString& text, qsizetype bytes, QStringList& notes) {
     return line;
 }
 
+// Each event stays one line of the log, whatever its summary or libical's reason holds.
+QString LogLine(QString text) {
+    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    return text;
+}
+
 QString Notes(const QStringList& notes) {
     return notes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notes.join(QStringLiteral("、")));
 }
@@ -187,10 +194,10 @@ public:
 
     void skip(const QString& label, const QString& reason) {
         ++m_plan.skipped;
-        m_plan.lines.append(QStringLiteral("スキップしました: %1: %2").arg(label, reason));
+        m_plan.lines.append(LogLine(QStringLiteral("スキップしました: %1: %2").arg(label, reason)));
     }
     // Something of the file that is no event, said once on a line of its own.
-    void note(const QString& text) { m_plan.lines.append(text); }
+    void note(const QString& text) { m_plan.lines.append(LogLine(text)); }
 
     void needMedia() { m_plan.needsMedia = true; }
 
@@ -648,9 +655,9 @@ private:
                 [&](const Occurrence& occurrence) { return Matches(occurrence, o.id, o.idAt); });
             if (o.cancelled)
                 continue;
-            const icaltimetype time = icalcomponent_get_dtstart(o.event);
             icalproperty* dtstart = icalcomponent_get_first_property(o.event, ICAL_DTSTART_PROPERTY);
-            const std::optional<Written> written = ReadWritten(icalproperty_get_dtstart(dtstart), dtstart);
+            const icaltimetype time = dtstart ? icalproperty_get_dtstart(dtstart) : icaltime_null_time();
+            const std::optional<Written> written = ReadWritten(time, dtstart);
             if (!dtstart || !written || written->isDate) {
                 refuse(
                     x,
@@ -695,8 +702,10 @@ private:
 // ---- what an event becomes ----
 
 QString Label(icalcomponent* event) {
+    icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     return QStringLiteral("「%1」(%2)")
-        .arg(FromIcal(icalcomponent_get_summary(event)), Shown(icalcomponent_get_dtstart(event)));
+        .arg(FromIcal(icalcomponent_get_summary(event)),
+             Shown(dtstart ? icalproperty_get_dtstart(dtstart) : icaltime_null_time()));
 }
 
 // The first line libical refused in the event itself; what it refused in a VALARM does not
@@ -936,10 +945,10 @@ private:
 
 Result<IcsImportPlan> PlanIcsImport(const QByteArray& ics, const QString& name, const QString& alarmDir,
                                     const IcsOptions& options) {
-    const Result<QByteArray> text = PrepareIcsText(ics, name);
+    const Result<IcsText> text = PrepareIcsText(ics, name);
     if (!text.ok())
         return Result<IcsImportPlan>::failure(text.error);
-    Component calendar(icalparser_parse_string(text.value.constData()));
+    Component calendar(icalparser_parse_string(text.value.calendar.constData()));
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
         return Result<IcsImportPlan>::failure(QStringLiteral("%1: iCalendar として読めません").arg(name));
 
@@ -953,28 +962,27 @@ Result<IcsImportPlan> PlanIcsImport(const QByteArray& ics, const QString& name, 
     // the others replace or cancel its occurrences. Another event under a UID already taken is
     // an event of its own, as some programs write them.
     struct Series {
-        icalcomponent* master = nullptr;
-        QList<icalcomponent*> overrides;
+        qsizetype master = -1;
+        QList<qsizetype> overrides;
     };
+    const QList<IcsText::Event>& events = text.value.events;
     QList<Series> series;
-    QHash<QString, qsizetype> byUid;
-    for (icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
-         event; event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
-        const QString uid = FromIcal(icalcomponent_get_uid(event));
-        const bool isOverride = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
-        auto found = uid.isEmpty() ? byUid.end() : byUid.find(uid);
-        if (found == byUid.end()) {
-            found = byUid.insert(uid.isEmpty() ? QString::number(series.size()) + u'\n' : uid, series.size());
+    QHash<QByteArray, qsizetype> byUid;
+    for (qsizetype e = 0; e < events.size(); ++e) {
+        const QByteArray& uid = events[e].uid;
+        qsizetype index = uid.isEmpty() ? -1 : byUid.value(uid, -1);
+        if (index < 0) {
+            index = series.size();
             series.append(Series{});
+            if (!uid.isEmpty())
+                byUid.insert(uid, index);
         }
-        Series* s = &series[*found];
-        if (isOverride) {
-            s->overrides.append(event);
-        } else if (!s->master) {
-            s->master = event;
-        } else {
-            series.append(Series{event, {}});
-        }
+        if (events[e].overrides)
+            series[index].overrides.append(e);
+        else if (series[index].master < 0)
+            series[index].master = e;
+        else
+            series.append(Series{e, {}});
     }
 
     Zones zones(calendar.get());
@@ -982,15 +990,41 @@ Result<IcsImportPlan> PlanIcsImport(const QByteArray& ics, const QString& name, 
     const QDate end = options.today.addYears(1);
     const Window window{times.startOf(options.today), times.startOf(end), options.today, end};
     EventImporter importer(planner, times, options, window);
+    // One series at a time in libical's memory: the whole file at once takes it over ten times
+    // the file's size.
+    auto parse = [&](qsizetype e) -> Component {
+        Component event(icalparser_parse_string(events[e].text.constData()));
+        if (event && icalcomponent_isa(event.get()) == ICAL_VEVENT_COMPONENT)
+            return event;
+        planner.skip(QStringLiteral("%1 の %2 行目の予定").arg(name).arg(events[e].line),
+                     QStringLiteral("iCalendar として読めません"));
+        return nullptr;
+    };
     for (const Series& s : std::as_const(series)) {
-        // Occurrences whose series is not in the file stand on their own.
-        const QList<icalcomponent*> alone = s.master ? QList<icalcomponent*>{s.master} : s.overrides;
-        for (icalcomponent* event : alone) {
-            if (const QString error =
-                    importer.import(event, s.master ? s.overrides : QList<icalcomponent*>{});
-                !error.isEmpty())
-                return Result<IcsImportPlan>::failure(error);
+        if (s.master < 0) {
+            // Occurrences whose series is not in the file stand on their own.
+            for (const qsizetype e : s.overrides) {
+                const Component event = parse(e);
+                if (!event)
+                    continue;
+                if (const QString error = importer.import(event.get(), {}); !error.isEmpty())
+                    return Result<IcsImportPlan>::failure(error);
+            }
+            continue;
         }
+        std::vector<Component> parsed;
+        QList<icalcomponent*> overrides;
+        for (const qsizetype e : s.overrides) {
+            if (Component event = parse(e)) {
+                overrides.append(event.get());
+                parsed.push_back(std::move(event));
+            }
+        }
+        const Component master = parse(s.master);
+        if (!master)
+            continue;
+        if (const QString error = importer.import(master.get(), overrides); !error.isEmpty())
+            return Result<IcsImportPlan>::failure(error);
     }
     return planner.finish();
 }

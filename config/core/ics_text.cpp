@@ -73,6 +73,26 @@ LogicalLine Read(const QByteArray& text, const QList<Piece>& pieces) {
     return line;
 }
 
+// The whole value of a logical line, unfolded: for a UID, which must match to the byte.
+QByteArray Value(const QByteArray& text, const QList<Piece>& pieces) {
+    QByteArray value;
+    bool quoted = false;
+    bool inValue = false;
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        const qsizetype end = pieces[p].start + pieces[p].size;
+        for (qsizetype i = pieces[p].start + (p == 0 ? 0 : 1); i < end; ++i) {
+            const char c = text[i];
+            if (inValue)
+                value += c;
+            else if (c == '"')
+                quoted = !quoted;
+            else if (c == ':' && !quoted)
+                inValue = true;
+        }
+    }
+    return value;
+}
+
 void Append(QByteArray& out, const QByteArray& text, const Piece& piece) {
     qsizetype at = piece.start;
     qsizetype left = piece.size;
@@ -91,25 +111,27 @@ void Append(QByteArray& out, const QByteArray& text, const Piece& piece) {
 
 } // namespace
 
-Result<QByteArray> PrepareIcsText(const QByteArray& ics, const QString& name) {
+Result<IcsText> PrepareIcsText(const QByteArray& ics, const QString& name) {
     const qsizetype begin = ics.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    QByteArray out;
-    out.reserve(ics.size() + ics.size() / kFoldBytes * 3 + 16);
+    IcsText result;
     QList<QByteArray> stack;
     bool sawCalendar = false;
     QList<Piece> pieces;
     qsizetype lineNumber = 0;
     qsizetype firstLine = 0;
+    // Where the lines of the component at the top of the calendar go: the calendar's own text,
+    // the event's, or nowhere.
+    QByteArray* out = &result.calendar;
 
     auto fail = [&](const QString& what, const LogicalLine& line) {
         const QString shown = QString::fromUtf8(line.name) +
                               (line.hasColon ? QStringLiteral(":") : QString()) +
                               QString::fromUtf8(line.value);
-        return Result<QByteArray>::failure(
+        return Result<IcsText>::failure(
             QStringLiteral("%1 の %2 行目: %3: %4").arg(name).arg(firstLine).arg(what, shown.left(60)));
     };
-    // Checks the logical line of `pieces` and copies it to `out` unless it says nothing.
-    auto flush = [&]() -> std::optional<Result<QByteArray>> {
+    // Checks the logical line of `pieces` and copies it where it belongs unless it says nothing.
+    auto flush = [&]() -> std::optional<Result<IcsText>> {
         if (pieces.isEmpty())
             return std::nullopt;
         const LogicalLine line = Read(ics, pieces);
@@ -118,6 +140,7 @@ Result<QByteArray> PrepareIcsText(const QByteArray& ics, const QString& name) {
             pieces.clear();
             return std::nullopt;
         }
+        QByteArray* to = out;
         if (line.name == "BEGIN" && line.hasColon) {
             const QByteArray kind = line.value.trimmed().toUpper();
             if (stack.isEmpty() && sawCalendar)
@@ -126,20 +149,38 @@ Result<QByteArray> PrepareIcsText(const QByteArray& ics, const QString& name) {
                 return fail(QStringLiteral("VCALENDAR で始まっていません"), line);
             if (stack.size() >= kMaxIcsDepth)
                 return fail(QStringLiteral("入れ子が深すぎます (%1 段まで)").arg(kMaxIcsDepth), line);
+            if (stack.size() == 1) {
+                if (kind == "VEVENT") {
+                    result.events.append({{}, {}, false, firstLine});
+                    out = &result.events.last().text;
+                } else {
+                    out = kind == "VTIMEZONE" ? &result.calendar : nullptr;
+                }
+                to = out;
+            }
             stack.append(kind);
             sawCalendar = true;
         } else if (line.name == "END" && line.hasColon) {
             if (stack.isEmpty() || stack.last() != line.value.trimmed().toUpper())
                 return fail(QStringLiteral("対応する BEGIN がありません"), line);
             stack.removeLast();
+            if (stack.size() == 1)
+                out = &result.calendar;
         } else if (stack.isEmpty()) {
             return fail(QStringLiteral("VCALENDAR の外にあります"), line);
         } else if (line.emptyValue || line.name == "X-LIC-ERROR") {
             pieces.clear();
             return std::nullopt;
+        } else if (stack.size() == 2 && stack[1] == "VEVENT") {
+            if (line.name == "UID")
+                result.events.last().uid = Value(ics, pieces);
+            else if (line.name == "RECURRENCE-ID")
+                result.events.last().overrides = true;
         }
-        for (qsizetype p = 0; p < pieces.size(); ++p)
-            Append(out, ics, pieces[p]);
+        if (to) {
+            for (const Piece& piece : std::as_const(pieces))
+                Append(*to, ics, piece);
+        }
         pieces.clear();
         return std::nullopt;
     };
@@ -156,21 +197,21 @@ Result<QByteArray> PrepareIcsText(const QByteArray& ics, const QString& name) {
         ++lineNumber;
         const bool continuation = size > 0 && (ics[at] == ' ' || ics[at] == '\t') && !pieces.isEmpty();
         if (!continuation) {
-            if (std::optional<Result<QByteArray>> error = flush())
+            if (std::optional<Result<IcsText>> error = flush())
                 return *error;
             firstLine = lineNumber;
         }
         pieces.append({at, size});
         at = next;
     }
-    if (std::optional<Result<QByteArray>> error = flush())
+    if (std::optional<Result<IcsText>> error = flush())
         return *error;
     if (!sawCalendar)
-        return Result<QByteArray>::failure(QStringLiteral("%1: VCALENDAR がありません").arg(name));
+        return Result<IcsText>::failure(QStringLiteral("%1: VCALENDAR がありません").arg(name));
     if (!stack.isEmpty())
-        return Result<QByteArray>::failure(QStringLiteral("%1: %2 が閉じていません (END:%2 がありません)")
-                                               .arg(name, QString::fromUtf8(stack.last())));
-    return Result<QByteArray>::success(out);
+        return Result<IcsText>::failure(QStringLiteral("%1: %2 が閉じていません (END:%2 がありません)")
+                                            .arg(name, QString::fromUtf8(stack.last())));
+    return Result<IcsText>::success(result);
 }
 
 } // namespace pemika
