@@ -268,13 +268,14 @@ struct Written {
     QByteArray tzid; // empty for a floating time and for UTC
 };
 
-// libical keeps what it reads field by field, "T250000" included; only a real date and time
-// is a time here. A leap second counts as the second before it.
+// libical keeps what it reads field by field, "T250000" and year -27 included; only a real date
+// and time is a time here. A leap second counts as the second before it.
 std::optional<Written> ReadWritten(const icaltimetype& t, icalproperty* property) {
     if (icaltime_is_null_time(t))
         return std::nullopt;
+    // The alarm folder names its files by four-digit years.
     const QDate date(t.year, t.month, t.day);
-    if (!date.isValid())
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
         return std::nullopt;
     Written written{date, QTime(0, 0), t.is_date != 0, icaltime_is_utc(t) != 0, {}};
     if (!t.is_date) {
