@@ -804,13 +804,24 @@ public:
                 return {};
             }
         }
+        // A series without an end that no repeating alarm holds rings for the year taken; the
+        // log says so once, on its first record.
+        QString yearNote;
+        if (x.repeats && x.endless && !x.extraDates)
+            yearNote = QStringLiteral("終わりのない繰り返しを %1 までの日付のアラームにしました")
+                           .arg(DateText(m_window.end.addDays(-1)));
         for (const Occurrence& occurrence : std::as_const(x.occurrences)) {
             const Alarm& alarm = alarms[occurrence.source];
             const QString record =
                 AlarmRecord{occurrence.at.time.toString(QStringLiteral("HH:mm")), alarm.message, alarm.media}
                     .text();
+            QString notes = alarm.notes;
+            if (!yearNote.isEmpty())
+                notes = notes.isEmpty() ? QStringLiteral(" (%1)").arg(yearNote)
+                                        : notes.chopped(1) + QStringLiteral("、%1)").arg(yearNote);
+            yearNote.clear();
             if (const QString error = m_planner.add(DayFileName(occurrence.at.date), record, alarm.faceMark,
-                                                    Label(occurrence.source), alarm.notes);
+                                                    Label(occurrence.source), notes);
                 !error.isEmpty())
                 return error;
         }

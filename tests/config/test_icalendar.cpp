@@ -156,6 +156,9 @@ TEST_F(IcalendarTest, FileOfAnotherProgramBecomesAlarms) {
                                       u"17:00@n新年のキックオフ会議～全員参加でお願いし@nteam\\alarm1.wav "
                                       u"(メッセージを切り詰めました)")))
         << log.toStdString();
+    EXPECT_TRUE(done.lines.contains(S(u"追加しました: sc_20261214.txt 16:30@nStand-up@nteam\\alarm1.wav "
+                                      u"(終わりのない繰り返しを 2027/12/12 までの日付のアラームにしました)")))
+        << log.toStdString();
     EXPECT_EQ(done.lines.size(), done.added + done.skipped); // one per record added or event skipped
     // The old files went to the backup before anything changed.
     EXPECT_EQ(Contents(m_dir.path(QStringLiteral("BackupAlarm"))).size(), 1u);
