@@ -15,6 +15,7 @@
 #include <map>
 
 using namespace pemika;
+using pemika::testing::Contents;
 using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
 
@@ -22,16 +23,6 @@ namespace {
 
 const QString kAlarm = QStringLiteral("alarm\\user1\\");
 const QString kFixtures = QStringLiteral(PEMIKA_FIXTURES "/icalendar/");
-
-std::map<QString, QByteArray> Contents(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        QFile in(QDir(folder).filePath(name));
-        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-        files[name] = in.readAll();
-    }
-    return files;
-}
 
 QByteArray Fixture(const QString& name) {
     QFile in(kFixtures + name);

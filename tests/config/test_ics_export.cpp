@@ -15,6 +15,7 @@
 #include <map>
 
 using namespace pemika;
+using pemika::testing::Contents;
 using pemika::testing::TempProgramFolder;
 using pemika::testing::TimeZoneScope;
 
@@ -22,16 +23,6 @@ namespace {
 
 const QString kAlarm = QStringLiteral("alarm\\user1\\");
 const QString kAlarms = QStringLiteral(PEMIKA_FIXTURES "/icalendar/alarms");
-
-std::map<QString, QByteArray> Contents(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        QFile in(QDir(folder).filePath(name));
-        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-        files[name] = in.readAll();
-    }
-    return files;
-}
 
 IcsOptions Options(const QTimeZone& zone) {
     return IcsOptions{zone, QDate(2026, 12, 13), QDateTime(QDate(2026, 12, 13), QTime(10, 0), zone), {}};

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace pemika;
+using pemika::testing::Contents;
 using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
 
@@ -38,16 +39,6 @@ void CopyFixture(const TempProgramFolder& dir, const QString& fixture, const QSt
 }
 
 // Every file of a folder with its bytes.
-std::map<QString, QByteArray> Contents(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        QFile in(QDir(folder).filePath(name));
-        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-        files[name] = in.readAll();
-    }
-    return files;
-}
-
 std::map<QString, QByteArray> FixtureContents(const QString& fixture) {
     return Contents(QStringLiteral(PEMIKA_FIXTURES "/import/") + fixture);
 }

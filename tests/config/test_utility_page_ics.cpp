@@ -16,6 +16,7 @@
 #include <map>
 
 using namespace pemika;
+using pemika::testing::Contents;
 using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
 using pemika::testing::WritePicture;
@@ -26,16 +27,6 @@ const QString kAlarm = QStringLiteral("alarm\\");
 const QString kFixtures = QStringLiteral(PEMIKA_FIXTURES "/icalendar/");
 const QString kAskImport =
     S(u"ShowMessage |1|1|iCalendarファイルからアラームを追加します\r\nよろしいですか？");
-
-std::map<QString, QByteArray> Contents(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        QFile in(QDir(folder).filePath(name));
-        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-        files[name] = in.readAll();
-    }
-    return files;
-}
 
 class UtilityPageIcsTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 
 // Lets GoogleTest print Qt texts in failure messages.
@@ -70,6 +71,17 @@ private:
     QTemporaryDir m_dir;
     ProgramFolder m_folder;
 };
+
+// Every file of a folder (not its subfolders) by name, with its bytes: a folder compared whole.
+inline std::map<QString, QByteArray> Contents(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile in(QDir(folder).filePath(name));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << name.toStdString();
+        files[name] = in.readAll();
+    }
+    return files;
+}
 
 inline QByteArray ReadFixture(const QString& relative) {
     QFile in(QStringLiteral(PEMIKA_FIXTURES "/") + relative);
