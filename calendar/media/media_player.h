@@ -9,8 +9,8 @@ class QWidget;
 
 namespace pemika {
 
-// The player the viewer is built around. A playback ends in exactly one report, finished or
-// failed, unless the program stops or replaces it first; then it ends in none. Reports and size
+// The player the viewer is built around. A playback ends in exactly one report, finished, failed
+// or hung, unless the program stops or replaces it first; then it ends in none. Reports and size
 // changes arrive from the event loop, never from inside Play() or Stop(), so a handler may start
 // the next playback at once.
 class MediaPlayer {
@@ -37,6 +37,9 @@ public:
     std::function<void()> onFinished;
     // Missing, unreadable, not a clip, or broke off while playing; the text names the file.
     std::function<void(const QString& description)> onFailed;
+    // Gave no sign of life within its deadline (a file that blocks at open, a player that stopped)
+    // and was ended; the text names the file. Without a handler it is reported as failed.
+    std::function<void(const QString& description)> onHung;
     std::function<void(QSize size)> onVideoSizeChanged;
 };
 

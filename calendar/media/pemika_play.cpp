@@ -14,9 +14,12 @@
 //                 for every element the registry offers, one a line; then ends. pemika asks
 //                 here so that the media libraries never load into the calendar itself.
 //
-// Standard input, one command a line: "play". Its end (pemika closed it, or ended) ends this.
+// Standard input, one command a line: "play". Its end (pemika closed it, or ended) ends this at
+// once, whatever the media libraries are blocked in.
 // Standard output, messages of a 20-byte header (tag, then width, height, stride and size of what
 // follows, each a native 32-bit unsigned) and their data:
+//   "ALV "  alive: once GStreamer has started, then every second while the main loop runs
+//   "LEN "  the clip's length in milliseconds, a native 64-bit signed number
 //   "RDY "  the clip is open and its first picture sent
 //   "PIC "  a picture, BGRx rows of `stride` bytes
 //   "END "  played to its end
@@ -42,6 +45,10 @@
 
 #include <csignal>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -204,7 +211,8 @@ struct Player {
     gint64 lastPosition = -1;
     gint64 sinceProgressMs = 0;
     gint64 stallLimitMs = 30000;
-    std::string line;
+    gint64 lastAliveMs = 0;
+    gint64 lengthMs = -1;
 };
 
 GstFlowReturn OnPreroll(GstAppSink* sink, gpointer data) {
@@ -226,6 +234,18 @@ void Start(Player& player) {
     player.sinceProgressMs = g_get_monotonic_time() / 1000;
     if (gst_element_set_state(player.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         FailChange(player.pipeline, "the clip cannot be started");
+}
+
+// Told once it is known, and again if it changes: pemika gives the clip that long, and a little more.
+void TellLength(Player& player) {
+    gint64 length = -1;
+    if (!gst_element_query_duration(player.pipeline, GST_FORMAT_TIME, &length) || length <= 0)
+        return;
+    const gint64 ms = length / GST_MSECOND;
+    if (ms == player.lengthMs)
+        return;
+    player.lengthMs = ms;
+    g_output->post(Message("LEN ", &ms, sizeof ms));
 }
 
 gboolean OnBus(GstBus*, GstMessage* message, gpointer data) {
@@ -250,9 +270,13 @@ gboolean OnBus(GstBus*, GstMessage* message, gpointer data) {
             }
         }
         break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        TellLength(player);
+        break;
     case GST_MESSAGE_ASYNC_DONE:
         if (!player.ready) {
             player.ready = true;
+            TellLength(player);
             g_output->post(Message("RDY "));
             // Opened, decoded and its first picture sent: everything the minute would wait for is
             // loaded. Back to ready until then, for a sound server keeps a paused stream's clock
@@ -267,24 +291,31 @@ gboolean OnBus(GstBus*, GstMessage* message, gpointer data) {
     return TRUE;
 }
 
-gboolean OnCommand(GIOChannel* channel, GIOCondition condition, gpointer data) {
-    auto& player = *static_cast<Player*>(data);
+gboolean StartFromCommand(gpointer data) {
+    Start(*static_cast<Player*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+// Reads pemika's commands on a thread of its own: the main loop can be blocked inside the media
+// libraries (a file that blocks at open, a pipeline that does not stop), and a player whose
+// calendar has gone must end all the same instead of staying behind.
+void ReadCommands(Player* player) {
+    std::string line;
     char buffer[256];
-    const ssize_t got = ::read(g_io_channel_unix_get_fd(channel), buffer, sizeof buffer);
-    if (got <= 0 || (condition & (G_IO_HUP | G_IO_ERR)) != 0) {
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
-            return TRUE;
-        // pemika stopped the clip, or has ended.
-        Leave(0);
+            continue;
+        if (got <= 0)
+            // pemika stopped the clip, or has ended.
+            Leave(0);
+        line.append(buffer, static_cast<size_t>(got));
+        for (size_t end; (end = line.find('\n')) != std::string::npos;) {
+            if (line.compare(0, end, "play") == 0)
+                g_idle_add_full(G_PRIORITY_HIGH, StartFromCommand, player, nullptr);
+            line.erase(0, end + 1);
+        }
     }
-    player.line.append(buffer, static_cast<size_t>(got));
-    for (size_t end; (end = player.line.find('\n')) != std::string::npos;) {
-        const std::string command = player.line.substr(0, end);
-        player.line.erase(0, end + 1);
-        if (command == "play")
-            Start(player);
-    }
-    return TRUE;
 }
 
 // A clip that stops moving (a source that no longer delivers, a sound server that no longer
@@ -292,11 +323,19 @@ gboolean OnCommand(GIOChannel* channel, GIOCondition condition, gpointer data) {
 // opening one on a slow machine, before its first picture, takes seconds of its own.
 constexpr gint64 kOpeningGraceMs = 5000;
 
+// pemika's deadline for a player that no longer speaks (stopped, or blocked in the media
+// libraries) counts from the last of these.
+constexpr gint64 kAliveEveryMs = 1000;
+
 gboolean OnWatch(gpointer data) {
     auto& player = *static_cast<Player*>(data);
+    const gint64 now = g_get_monotonic_time() / 1000;
+    if (now - player.lastAliveMs >= kAliveEveryMs) {
+        player.lastAliveMs = now;
+        g_output->post(Message("ALV "));
+    }
     if (!player.playing)
         return TRUE;
-    const gint64 now = g_get_monotonic_time() / 1000;
     gint64 position = -1;
     // Either counts: a clip's sound, or its pictures.
     const unsigned pictures = g_output->pictures.load();
@@ -348,6 +387,14 @@ bool AudioOutputOpens() {
 int main(int argc, char** argv) {
     // A reader that has gone shows as a failed write, not as a signal that ends us mid-message.
     std::signal(SIGPIPE, SIG_IGN);
+#ifdef __linux__
+    // A calendar killed outright takes its player with it, even one still loading the media
+    // libraries. Sent when the thread that started this one ends: pemika starts its players on
+    // its window thread, which lives as long as pemika. Not for the probe, which the check of the
+    // alarm path starts from a worker thread.
+    if (!(argc == 2 && std::string(argv[1]) == "--probe"))
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
     GError* initError = nullptr;
     if (!gst_init_check(&argc, &argv, &initError)) {
         std::fprintf(stderr, "pemika_play: GStreamer cannot start: %s\n",
@@ -377,6 +424,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pemika_play [--play] [--stall-ms N] FILE | --probe\n");
         return 2;
     }
+    std::thread(ReadCommands, &player).detach();
+    // The media libraries have loaded: from here on pemika hears from this every second.
+    player.lastAliveMs = g_get_monotonic_time() / 1000;
+    output.post(Message("ALV "));
 
     GError* error = nullptr;
     gchar* uri = gst_filename_to_uri(file, &error);
@@ -400,8 +451,6 @@ int main(int argc, char** argv) {
     GstBus* bus = gst_element_get_bus(player.pipeline);
     gst_bus_add_watch(bus, OnBus, &player);
     gst_object_unref(bus);
-    GIOChannel* commands = g_io_channel_unix_new(STDIN_FILENO);
-    g_io_add_watch(commands, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnCommand, &player);
     g_timeout_add(250, OnWatch, &player);
 
     if (gst_element_set_state(player.pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)

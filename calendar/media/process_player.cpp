@@ -13,6 +13,14 @@
 #include <optional>
 
 namespace pemika {
+namespace {
+
+// Deadlines are kept on the monotonic clock: a clock set back or forward moves no clip's end.
+PlayDeadline::Ms Now() {
+    return std::chrono::duration_cast<PlayDeadline::Ms>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
 
 FrameView::FrameView() {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -47,10 +55,12 @@ void FrameView::paintEvent(QPaintEvent*) {
 // One clip in one process, from its start to its report.
 class ProcessPlayer::Run final : public QObject {
 public:
-    Run(QObject* owner, QString file) : QObject(owner), path(std::move(file)) {
+    Run(QObject* owner, QString file, const PlayDeadline::Limits& limits)
+        : QObject(owner), path(std::move(file)), deadline(limits, Now()) {
         const QFileInfo info(path);
         size = info.size();
         modified = info.lastModified();
+        deadlineTimer.setSingleShot(true);
     }
 
     // The file is still the one that was opened: not replaced, rewritten or removed since.
@@ -65,11 +75,14 @@ public:
     QDateTime modified;
     QByteArray pending;
     QImage lastFrame;
+    PlayDeadline deadline;
+    QTimer deadlineTimer;
     bool ended = false;
 };
 
-ProcessPlayer::ProcessPlayer(QString program, std::chrono::milliseconds stallLimit)
-    : m_program(std::move(program)), m_stallLimit(stallLimit), m_view(new FrameView) {}
+ProcessPlayer::ProcessPlayer(QString program, std::chrono::milliseconds stallLimit,
+                             PlayDeadline::Limits limits)
+    : m_program(std::move(program)), m_stallLimit(stallLimit), m_limits(limits), m_view(new FrameView) {}
 
 ProcessPlayer::~ProcessPlayer() {
     // A run's process is killed as it goes; what it says on its way out reaches nobody.
@@ -82,9 +95,10 @@ ProcessPlayer::~ProcessPlayer() {
 }
 
 ProcessPlayer::Run* ProcessPlayer::launch(const QString& path, bool playAtOnce) {
-    auto* run = new Run(&m_context, path);
+    auto* run = new Run(&m_context, path, m_limits);
     // Current or prepared before it starts: a start that fails at once is reported as that one's.
     (playAtOnce ? m_current : m_prepared) = run;
+    QObject::connect(&run->deadlineTimer, &QTimer::timeout, &m_context, [this, run] { giveUp(run); });
     QProcess& process = run->process;
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &m_context,
                      [this, run] { received(run); });
@@ -110,10 +124,14 @@ ProcessPlayer::Run* ProcessPlayer::launch(const QString& path, bool playAtOnce) 
               << path;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(m_program, arguments);
+    if (playAtOnce && !run->ended) {
+        run->deadline.Started(Now());
+        watch(run);
+    }
     return run;
 }
 
-void ProcessPlayer::retire(Run* run) {
+void ProcessPlayer::retire(Run* run, bool gently) {
     if (!run)
         return;
     if (run == m_current)
@@ -121,14 +139,42 @@ void ProcessPlayer::retire(Run* run) {
     if (run == m_prepared)
         m_prepared = nullptr;
     run->ended = true;
+    run->deadlineTimer.stop();
     QObject::disconnect(&run->process, nullptr, &m_context, nullptr);
     if (run->process.state() == QProcess::NotRunning) {
         run->deleteLater();
         return;
     }
-    // Killed rather than asked: a pipeline's own stop can take a second, and nothing of it is kept.
     QObject::connect(&run->process, &QProcess::finished, run, &QObject::deleteLater);
+    if (gently) {
+        run->process.terminate();
+        QTimer::singleShot(kEndingGrace, run, [run] { run->process.kill(); });
+        return;
+    }
+    // Killed rather than asked: a pipeline's own stop can take a second, and nothing of it is kept.
     run->process.kill();
+}
+
+void ProcessPlayer::watch(Run* run) {
+    if (run != m_current || run->ended)
+        return;
+    const auto wait = std::max(PlayDeadline::Ms(0), run->deadline.Due() - Now());
+    run->deadlineTimer.start(wait);
+}
+
+void ProcessPlayer::giveUp(Run* run) {
+    if (run != m_current || run->ended)
+        return;
+    // A word may be waiting unread: the window thread was busy when it came.
+    received(run);
+    if (run->ended || Now() < run->deadline.Due()) {
+        watch(run);
+        return;
+    }
+    const QString reason = run->deadline.Reason();
+    retire(run, true);
+    report(Outcome::Hung, QStringLiteral("cannot play \"%1\": %2; the player was ended")
+                              .arg(QDir::toNativeSeparators(run->path), reason));
 }
 
 void ProcessPlayer::Prepare(const QString& path) {
@@ -157,6 +203,8 @@ void ProcessPlayer::Play(const QString& path) {
         run->process.write("play\n");
         // Out now rather than when the window thread next looks: this is the alarm's moment.
         run->process.waitForBytesWritten(0);
+        run->deadline.Started(Now());
+        watch(run);
         // Its first picture came while it waited: shown from the first moment.
         if (!run->lastFrame.isNull())
             showPicture(run);
@@ -201,6 +249,7 @@ void ProcessPlayer::received(Run* run) {
     qsizetype at = 0;
     bool newPicture = false;
     std::optional<std::pair<Outcome, QString>> end;
+    const PlayDeadline::Ms now = Now();
     while (!end && run->pending.size() - at >= qsizetype(sizeof(play::Header))) {
         play::Header header;
         std::memcpy(&header, run->pending.constData() + at, sizeof header);
@@ -209,12 +258,19 @@ void ProcessPlayer::received(Run* run) {
             break;
         const char* data = run->pending.constData() + at + sizeof header;
         const QByteArrayView tag(header.tag, 4);
+        run->deadline.Heard(now);
         if (tag == "PIC " && header.width > 0 && header.height > 0 &&
             qint64(header.stride) * header.height <= header.size && header.stride >= header.width * 4) {
             run->lastFrame = QImage(reinterpret_cast<const uchar*>(data), int(header.width),
                                     int(header.height), int(header.stride), QImage::Format_RGB32)
                                  .copy();
             newPicture = true;
+        } else if (tag == "RDY ") {
+            run->deadline.Opened(now);
+        } else if (tag == "LEN " && header.size == sizeof(qint64)) {
+            qint64 length = 0;
+            std::memcpy(&length, data, sizeof length);
+            run->deadline.LengthKnown(PlayDeadline::Ms(length));
         } else if (tag == "END ") {
             end.emplace(Outcome::Finished, QString());
         } else if (tag == "ERR ") {
@@ -227,6 +283,8 @@ void ProcessPlayer::received(Run* run) {
         showPicture(run);
     if (end)
         runEnded(run, end->first, end->second);
+    else if (at > 0)
+        watch(run);
 }
 
 void ProcessPlayer::showPicture(Run* run) {
@@ -270,6 +328,8 @@ void ProcessPlayer::report(Outcome outcome, const QString& description) {
             if (outcome == Outcome::Finished) {
                 if (onFinished)
                     onFinished();
+            } else if (outcome == Outcome::Hung && onHung) {
+                onHung(description);
             } else if (onFailed) {
                 onFailed(description);
             }

@@ -2,6 +2,7 @@
 
 #include "calendar/media/full_screen.h"
 #include "calendar/media/media_player.h"
+#include "calendar/media/play_deadline.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -36,8 +37,10 @@ private:
 // here, in the viewer's own window.
 class ProcessPlayer final : public MediaPlayer {
 public:
-    // `program`: the path of pemika_play. A playback without progress for `stallLimit` fails.
-    explicit ProcessPlayer(QString program, std::chrono::milliseconds stallLimit = std::chrono::seconds(30));
+    // `program`: the path of pemika_play. A playback without progress for `stallLimit` fails; one
+    // whose player misses `limits` is ended and reported hung.
+    explicit ProcessPlayer(QString program, std::chrono::milliseconds stallLimit = std::chrono::seconds(30),
+                           PlayDeadline::Limits limits = {});
     ~ProcessPlayer() override;
 
     ProcessPlayer(const ProcessPlayer&) = delete;
@@ -54,13 +57,19 @@ public:
 
     // A prepared clip that is not played within this long is let go.
     static constexpr std::chrono::milliseconds kPreparedLifetime = std::chrono::seconds(90);
+    // A hung player is asked to end, then killed after this: one that was stopped hears only that.
+    static constexpr std::chrono::milliseconds kEndingGrace = std::chrono::seconds(2);
 
 private:
     class Run;
-    enum class Outcome { Finished, Failed };
+    enum class Outcome { Finished, Failed, Hung };
 
     Run* launch(const QString& path, bool playAtOnce);
-    void retire(Run* run);
+    // `gently`: asked to end first, for a player that may still be holding a device.
+    void retire(Run* run, bool gently = false);
+    // Keeps the current run's deadline timer on its deadline.
+    void watch(Run* run);
+    void giveUp(Run* run);
     // Reads what the run's process has written since.
     void received(Run* run);
     void showPicture(Run* run);
@@ -69,6 +78,7 @@ private:
 
     QString m_program;
     std::chrono::milliseconds m_stallLimit;
+    PlayDeadline::Limits m_limits;
     // Owns the runs; receives the queued reports.
     QObject m_context;
     QPointer<FrameView> m_view;

@@ -34,6 +34,9 @@ public:
     // Called whenever a playback is over: played to its end, stopped with EXIT, or a file that
     // is missing or cannot be played. The engine's completion step hangs here.
     std::function<void()> onFinished;
+    // Called instead of onFinished when the clip at `path` was given up: its player gave no sign
+    // of life within its deadline and was ended. Without it, onFinished is called.
+    std::function<void(const QString& path)> onHung;
 };
 
 // Takes the viewer off the screen, the one way every window does it: what plays is stopped first

@@ -82,6 +82,15 @@ ViewerWindow::ViewerWindow(RunState& state, Desktop& desktop, std::unique_ptr<Me
         std::fflush(stderr);
         playbackOver();
     };
+    m_player->onHung = [this](const QString& description) {
+        std::fprintf(stderr, "Viewer: %s\n", qUtf8Printable(description));
+        std::fflush(stderr);
+        m_player->SetFullScreen(false);
+        if (onHung)
+            onHung(m_mediaPath);
+        else if (onFinished)
+            onFinished();
+    };
     m_player->onVideoSizeChanged = [this](QSize size) { clipSizeKnown(size); };
 }
 

@@ -6,6 +6,7 @@
 #include "calendar/core/weekday_wallpaper.h"
 #include "foundation/text.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -31,6 +32,7 @@ AlarmEngine::AlarmEngine(const ProgramFolder& folder, CalendarCore& core, RunSta
     : m_folder(folder), m_core(core), m_state(state), m_clock(clock), m_random(random), m_desktop(desktop),
       m_viewer(viewer), m_host(std::move(host)), m_lastSeenDate(clock.now().date()) {
     m_viewer.onFinished = [this] { Complete(); };
+    m_viewer.onHung = [this](const QString& path) { CompleteHung(path); };
 }
 
 std::optional<QString> AlarmEngine::movieFile(const QString& stored) const {
@@ -237,6 +239,19 @@ void AlarmEngine::Complete() {
     // An alarm or a delivery that came due while this played waits for no minute tick.
     if (m_host.checkSoon)
         m_host.checkSoon();
+}
+
+void AlarmEngine::CompleteHung(const QString& path) {
+    // Named as the alarm records name it when it is a member's file.
+    const QString relative = QDir(m_folder.path(m_core.paths.MovieFolder)).relativeFilePath(path);
+    const QString name = relative.startsWith(u"..") || QDir::isAbsolutePath(relative)
+                             ? QDir::toNativeSeparators(path)
+                             : QString(relative).replace(u'/', u'\\');
+    const QString note = QStringLiteral("「%1」の再生が応答しないため打ち切りました").arg(name);
+    // The alarm's own message still comes: it is what the alarm was for.
+    const QString message = m_state.PlaybackState == 1 ? m_core.settings.NextAlarmMessage : QString();
+    Complete();
+    m_host.mrqStart(IsBlank(message) ? note : message + QStringLiteral("  ") + note);
 }
 
 void AlarmEngine::changeDate(const QDateTime& now) {

@@ -48,6 +48,9 @@ public:
     void PlayFirstAlarm();
     // Runs when any playback is over; what it does depends on what was playing.
     void Complete();
+    // A playback whose player was ended at its deadline: completes as any, and the bar says
+    // which file was given up.
+    void CompleteHung(const QString& path);
     // Schedules the next delivery from now (at start-up: with "RTime" 0 it is offered at once).
     void PickNextDelivery();
     // When the pending alarm's clip should be opened, kPrepareAhead before its minute; invalid

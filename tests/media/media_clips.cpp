@@ -105,6 +105,10 @@ void Reports::listenTo(MediaPlayer& player) {
         ++failed;
         descriptions.append(description);
     };
+    player.onHung = [this](const QString& description) {
+        ++hung;
+        descriptions.append(description);
+    };
     player.onVideoSizeChanged = [this](QSize size) { sizes.append(size); };
 }
 

@@ -25,11 +25,12 @@ QString WriteRandomBytes(const QString& path, int count);
 struct Reports {
     int finished = 0;
     int failed = 0;
+    int hung = 0;
     QStringList descriptions;
     QList<QSize> sizes;
 
     void listenTo(MediaPlayer& player);
-    int total() const { return finished + failed; }
+    int total() const { return finished + failed + hung; }
 };
 
 // Runs the event loop until a report beyond `before` arrives or `limit` passes, then a little

@@ -7,6 +7,7 @@
 #include "printers.h"
 #include "sound_server.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -328,3 +330,110 @@ TEST_F(ProcessPlayerTest, APreparedClipIsSilentUntilPlayedAndAChangedOnePlaysAsI
 }
 
 } // namespace
+
+namespace {
+
+// The players this process has started, by their process ids.
+QList<pid_t> PlayerProcesses() {
+    QList<pid_t> players;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold spaces, the last ')' ends it.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.contains("(pemika_play)") && rest.size() > 1 && rest[0] != "Z" &&
+            rest[1].toInt() == ::getpid())
+            players.append(pid);
+    }
+    return players;
+}
+
+// Short limits, so that the test waits seconds rather than the calendar's real ones.
+const PlayDeadline::Limits kQuickLimits{std::chrono::seconds(20), std::chrono::seconds(3),
+                                        std::chrono::seconds(5), std::chrono::hours(3)};
+
+} // namespace
+
+// A file that blocks at open (a named pipe nobody writes, as a file on a stalled network mount
+// behaves) and a player stopped mid-clip: each is given up within its deadline, reported hung
+// once, and its process is gone soon after, without the window thread waiting for it.
+TEST_F(ProcessPlayerTest, AHungPlayerIsGivenUpWithinItsDeadlineAndEnded) {
+    const QString fifo = path("blocked.mpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString sound = path("long.wav");
+    ASSERT_EQ(WriteSineWav(sound, 8.0), QString());
+    struct Case {
+        const char* name;
+        QString file;
+        bool prepared;
+        bool stopMidClip;
+    } cases[] = {
+        {"a named pipe played at once", fifo, false, false},
+        {"a named pipe prepared ahead of its minute", fifo, true, false},
+        {"a player stopped mid-clip", sound, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessPlayer player(kProgram, std::chrono::seconds(30), kQuickLimits);
+        Reports reports;
+        reports.listenTo(player);
+        if (c.prepared) {
+            player.Prepare(c.file);
+            QTest::qWait(1000);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        player.Play(c.file);
+        EXPECT_LT(clock.elapsed(), 100);
+        if (c.stopMidClip) {
+            QTest::qWait(2500);
+            ASSERT_EQ(reports.total(), 0) << reports.descriptions.join(u'\n').toStdString();
+            const QList<pid_t> players = PlayerProcesses();
+            ASSERT_EQ(players.size(), 1);
+            ASSERT_EQ(::kill(players[0], SIGSTOP), 0);
+            clock.restart();
+        }
+
+        ASSERT_TRUE(WaitForReport(reports, 0, kReportLimit));
+        EXPECT_EQ(reports.hung, 1) << reports.descriptions.join(u'\n').toStdString();
+        EXPECT_EQ(reports.total(), 1);
+        // The silence limit and a second of the player's rhythm, and room for a slow machine.
+        EXPECT_LT(clock.elapsed(), c.stopMidClip ? 6000 : 12000);
+        EXPECT_TRUE(reports.descriptions.value(0).contains(c.file))
+            << reports.descriptions.value(0).toStdString();
+        EXPECT_FALSE(player.IsPlaying());
+        EXPECT_TRUE(QTest::qWaitFor([] { return PlayerProcesses().isEmpty(); }, 5000))
+            << "the hung player was left running";
+    }
+}
+
+// A calendar that goes away (it closed the player's input, or was killed) takes with it a player
+// blocked where its main loop cannot look: opening a named pipe nobody writes.
+TEST_F(ProcessPlayerTest, APlayerWhoseCalendarHasGoneEndsEvenWhenBlocked) {
+    const QString fifo = path("blocked.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(kProgram, {QStringLiteral("--play"), QStringLiteral("--"), fifo});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    // Its first word comes as the media libraries are up; then it opens the pipe, and blocks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.bytesAvailable() > 0; }, 15000));
+    QTest::qWait(500);
+    ASSERT_EQ(process.state(), QProcess::Running);
+
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(3000)) << "the player stayed behind";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}

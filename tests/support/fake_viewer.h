@@ -39,6 +39,12 @@ public:
         if (onFinished)
             onFinished();
     }
+    // The player was ended at its deadline, as the real viewer reports it.
+    void hang(const QString& path) {
+        playing = false;
+        if (onHung)
+            onHung(path);
+    }
 };
 
 } // namespace pemika::testing

@@ -249,6 +249,34 @@ TEST_F(AlarmEngineTest, AMissingFileStillCompletesAndShowsTheMessage) {
     EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("09:00"));
 }
 
+// A player ended at its deadline completes its alarm: the viewer goes, the bar names the file
+// beside the alarm's message, and the alarms a minute and three minutes on ring at their minutes.
+TEST_F(AlarmEngineTest, AHungClipIsGivenUpAndTheNextAlarmsRingOnTheirMinutes) {
+    everyday(
+        {S(u"07:30@nお薬@nsakura\\stuck.mpg"), S(u"07:31@n次@nsakura\\b.wav"), S(u"07:33@n@nmomo\\c.mpg")});
+    update();
+    tickAt(At(7, 30, 0));
+    ASSERT_EQ(m_state.PlaybackState, 1);
+    m_clock.set(At(7, 30, 35));
+    m_viewer.hang(movie("sakura\\stuck.mpg"));
+    EXPECT_EQ(m_state.PlaybackState, 0);
+    EXPECT_FALSE(m_viewer.shown);
+    EXPECT_EQ(m_events.last(),
+              S(u"mrqStart お薬  「sakura\\stuck.mpg」の再生が応答しないため打ち切りました"));
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("07:31"));
+
+    tickAt(At(7, 31, 0));
+    EXPECT_EQ(m_viewer.plays.last(), movie("sakura\\b.wav") + QStringLiteral("|2"));
+    m_clock.set(At(7, 31, 20));
+    m_viewer.hang(movie("sakura\\b.wav"));
+    tickAt(At(7, 33, 0));
+    EXPECT_EQ(m_viewer.plays.size(), 3);
+    EXPECT_EQ(m_viewer.plays.last(), movie("momo\\c.mpg") + QStringLiteral("|1"));
+    // No message of its own: the bar names only the file.
+    m_viewer.hang(movie("momo\\c.mpg"));
+    EXPECT_EQ(m_events.last(), S(u"mrqStart 「momo\\c.mpg」の再生が応答しないため打ち切りました"));
+}
+
 TEST_F(AlarmEngineTest, AFileOutsideTheMemberFoldersIsNotPlayedAndTheAlarmStillCompletes) {
     everyday({S(u"07:30@nお薬@n..\\..\\etc\\hostname"), S(u"09:00@n次@nsakura\\b.wav")});
     update();
