@@ -173,7 +173,7 @@ void ProcessPlayer::giveUp(Run* run) {
     }
     const QString reason = run->deadline.Reason();
     retire(run, true);
-    report(Outcome::Hung, QStringLiteral("cannot play \"%1\": %2; the player was ended")
+    report(Outcome::Hung, QStringLiteral("cannot play \"%1\": %2, and was ended")
                               .arg(QDir::toNativeSeparators(run->path), reason));
 }
 

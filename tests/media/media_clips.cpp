@@ -1,5 +1,7 @@
 #include "media_clips.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -117,6 +119,28 @@ bool WaitForReport(const Reports& reports, int before, std::chrono::milliseconds
         return false;
     QTest::qWait(300);
     return true;
+}
+
+QList<qint64> PlayerProcesses() {
+    QList<qint64> players;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": a name may hold spaces, so the fields after it are counted
+        // from its last ')'. A zombie has ended; its parent has not yet looked.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (line.contains("(pemika_play)") && rest.size() > 1 && rest[0] != "Z" &&
+            rest[1].toLongLong() == QCoreApplication::applicationPid())
+            players.append(pid);
+    }
+    return players;
 }
 
 } // namespace pemika::testing

@@ -37,6 +37,9 @@ struct Reports {
 // longer so that a second report for the same playback would be seen. False on the timeout.
 bool WaitForReport(const Reports& reports, int before, std::chrono::milliseconds limit);
 
+// The players (pemika_play) this process started that are still running, by process id.
+QList<qint64> PlayerProcesses();
+
 // Generous for a slow two-core machine; a normal run reports within two seconds.
 constexpr std::chrono::milliseconds kReportLimit{15000};
 

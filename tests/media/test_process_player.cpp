@@ -7,7 +7,6 @@
 #include "printers.h"
 #include "sound_server.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -333,29 +332,6 @@ TEST_F(ProcessPlayerTest, APreparedClipIsSilentUntilPlayedAndAChangedOnePlaysAsI
 
 namespace {
 
-// The players this process has started, by their process ids.
-QList<pid_t> PlayerProcesses() {
-    QList<pid_t> players;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...": the name may hold spaces, the last ')' ends it.
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (line.contains("(pemika_play)") && rest.size() > 1 && rest[0] != "Z" &&
-            rest[1].toInt() == ::getpid())
-            players.append(pid);
-    }
-    return players;
-}
-
 // Short limits, so that the test waits seconds rather than the calendar's real ones.
 const PlayDeadline::Limits kQuickLimits{std::chrono::seconds(20), std::chrono::seconds(3),
                                         std::chrono::seconds(5), std::chrono::hours(3)};
@@ -396,9 +372,9 @@ TEST_F(ProcessPlayerTest, AHungPlayerIsGivenUpWithinItsDeadlineAndEnded) {
         if (c.stopMidClip) {
             QTest::qWait(2500);
             ASSERT_EQ(reports.total(), 0) << reports.descriptions.join(u'\n').toStdString();
-            const QList<pid_t> players = PlayerProcesses();
+            const QList<qint64> players = PlayerProcesses();
             ASSERT_EQ(players.size(), 1);
-            ASSERT_EQ(::kill(players[0], SIGSTOP), 0);
+            ASSERT_EQ(::kill(static_cast<pid_t>(players[0]), SIGSTOP), 0);
             clock.restart();
         }
 
