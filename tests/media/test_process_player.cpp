@@ -413,3 +413,46 @@ TEST_F(ProcessPlayerTest, APlayerWhoseCalendarHasGoneEndsEvenWhenBlocked) {
         process.waitForFinished(3000);
     }
 }
+
+// Killed outright, the calendar cannot close anything: the player ends with it all the same. A
+// shell stands for the calendar; the player's input is held open by the test, so only its
+// parent's end can tell it.
+TEST_F(ProcessPlayerTest, APlayerWhoseCalendarWasKilledEndsWithIt) {
+    const QString fifo = path("blocked.wav");
+    const QString input = path("input");
+    for (const QString& pipe : {fifo, input})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int holder = ::open(QFile::encodeName(input).constData(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    QProcess calendar;
+    calendar.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("\"$0\" --play -- \"$1\" < \"$2\" & echo $! >&2; wait"), kProgram, fifo,
+                    input});
+    ASSERT_TRUE(calendar.waitForStarted(5000));
+    // The shell says the player's id; the player's first word comes once it can tell its end.
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += calendar.readAllStandardError();
+            return said.endsWith('\n') && calendar.bytesAvailable() > 0;
+        },
+        15000));
+    const pid_t player = said.trimmed().toInt();
+    ASSERT_GT(player, 0);
+    const auto running = [player] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(player));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+    };
+    QTest::qWait(500);
+    ASSERT_TRUE(running());
+
+    calendar.kill();
+    calendar.waitForFinished(3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(); }, 3000)) << "the player stayed behind";
+    ::kill(player, SIGKILL);
+    ::close(holder);
+}
