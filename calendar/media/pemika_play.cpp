@@ -18,7 +18,9 @@
 // once, whatever the media libraries are blocked in.
 // Standard output, messages of a 20-byte header (tag, then width, height, stride and size of what
 // follows, each a native 32-bit unsigned) and their data:
-//   "ALV "  alive: once GStreamer has started, then every second while the main loop runs
+//   "ALV "  alive: once GStreamer has started, then every second while the main loop runs; the
+//           data is the position played to in milliseconds, -1 before the clip runs, a native
+//           64-bit signed number
 //   "LEN "  the clip's length in milliseconds, a native 64-bit signed number
 //   "RDY "  the clip is open and its first picture sent
 //   "PIC "  a picture, BGRx rows of `stride` bytes
@@ -323,33 +325,41 @@ void ReadCommands(Player* player) {
 // opening one on a slow machine, before its first picture, takes seconds of its own.
 constexpr gint64 kOpeningGraceMs = 5000;
 
-// pemika's deadline for a player that no longer speaks (stopped, or blocked in the media
-// libraries) counts from the last of these.
-constexpr gint64 kAliveEveryMs = 1000;
-
-gboolean OnWatch(gpointer data) {
-    auto& player = *static_cast<Player*>(data);
-    const gint64 now = g_get_monotonic_time() / 1000;
-    if (now - player.lastAliveMs >= kAliveEveryMs) {
-        player.lastAliveMs = now;
-        g_output->post(Message("ALV "));
-    }
-    if (!player.playing)
-        return TRUE;
+void CheckProgress(Player& player, gint64 now) {
     gint64 position = -1;
     // Either counts: a clip's sound, or its pictures.
     const unsigned pictures = g_output->pictures.load();
     const bool moved = gst_element_query_position(player.pipeline, GST_FORMAT_TIME, &position) &&
                        position != player.lastPosition;
     if (player.running && (moved || pictures != player.lastPictures)) {
-        player.lastPosition = position;
+        if (moved)
+            player.lastPosition = position;
         player.lastPictures = pictures;
         player.sinceProgressMs = now;
-        return TRUE;
+        return;
     }
     const gint64 limit = player.stallLimitMs + (player.running ? 0 : kOpeningGraceMs);
     if (now - player.sinceProgressMs >= limit)
         Fail("no progress for " + std::to_string(now - player.sinceProgressMs) + " ms");
+}
+
+// pemika's deadline for a player that no longer speaks (stopped, or blocked in the media
+// libraries) counts from the last of these; the position they carry moves the clip's end.
+constexpr gint64 kAliveEveryMs = 1000;
+
+void SayAlive(Player& player, gint64 now) {
+    player.lastAliveMs = now;
+    const gint64 at = player.running && player.lastPosition >= 0 ? player.lastPosition / GST_MSECOND : -1;
+    g_output->post(Message("ALV ", &at, sizeof at));
+}
+
+gboolean OnWatch(gpointer data) {
+    auto& player = *static_cast<Player*>(data);
+    const gint64 now = g_get_monotonic_time() / 1000;
+    if (player.playing)
+        CheckProgress(player, now);
+    if (now - player.lastAliveMs >= kAliveEveryMs)
+        SayAlive(player, now);
     return TRUE;
 }
 
@@ -426,8 +436,7 @@ int main(int argc, char** argv) {
     }
     std::thread(ReadCommands, &player).detach();
     // The media libraries have loaded: from here on pemika hears from this every second.
-    player.lastAliveMs = g_get_monotonic_time() / 1000;
-    output.post(Message("ALV "));
+    SayAlive(player, g_get_monotonic_time() / 1000);
 
     GError* error = nullptr;
     gchar* uri = gst_filename_to_uri(file, &error);

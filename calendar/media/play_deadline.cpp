@@ -17,6 +17,12 @@ void PlayDeadline::Heard(Ms now) {
     m_lastHeard = std::max(m_lastHeard.value_or(now), now);
 }
 
+void PlayDeadline::Reached(Ms now, Ms position) {
+    Heard(now);
+    if (!m_furthest || position > m_furthest->position)
+        m_furthest = Step{now, position};
+}
+
 void PlayDeadline::Opened(Ms now) {
     Heard(now);
     if (!m_opened)
@@ -35,11 +41,18 @@ void PlayDeadline::LengthKnown(Ms length) {
 std::pair<PlayDeadline::Ms, PlayDeadline::Rule> PlayDeadline::due() const {
     std::pair<Ms, Rule> due = m_lastHeard ? std::pair{*m_lastHeard + m_limits.silence, Rule::Silence}
                                           : std::pair{m_launched + m_limits.firstWord, Rule::FirstWord};
-    if (m_opened && m_started) {
-        const Ms playing = std::max(*m_opened, *m_started);
-        const Ms end = playing + (m_length ? *m_length + m_limits.overLength : m_limits.unknownLength);
-        if (end < due.first)
-            due = {end, Rule::Length};
+    if (!m_opened || !m_started)
+        return due;
+    const Ms playing = std::max(*m_opened, *m_started);
+    if (playing + m_limits.unknownLength < due.first)
+        due = {playing + m_limits.unknownLength, Rule::LongBound};
+    if (m_length) {
+        // What the clip had left at its furthest step, or all of it before its first.
+        const Ms end = m_furthest && m_furthest->at >= playing
+                           ? m_furthest->at + std::max(Ms(0), *m_length - m_furthest->position)
+                           : playing + *m_length;
+        if (end + m_limits.overLength < due.first)
+            due = {end + m_limits.overLength, Rule::Length};
     }
     return due;
 }
@@ -56,12 +69,12 @@ QString PlayDeadline::Reason() const {
     case Rule::Silence:
         return QStringLiteral("the player fell silent for %1 s").arg(Seconds(m_limits.silence));
     case Rule::Length:
+        return QStringLiteral("not ended within %1 s of the end of its %2 s")
+            .arg(Seconds(m_limits.overLength))
+            .arg(Seconds(m_length.value_or(Ms(0))));
+    case Rule::LongBound:
         break;
     }
-    if (m_length)
-        return QStringLiteral("still playing %1 s after its length of %2 s")
-            .arg(Seconds(m_limits.overLength))
-            .arg(Seconds(*m_length));
     return QStringLiteral("still playing after %1 s").arg(Seconds(m_limits.unknownLength));
 }
 

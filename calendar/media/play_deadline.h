@@ -21,12 +21,13 @@ public:
         Ms firstWord = std::chrono::seconds(30);
         // Once it has spoken it speaks every second; this long without a word, it is stuck.
         Ms silence = std::chrono::seconds(10);
-        // Past the length the player told, counted from the moment the clip was open and asked to
-        // play: room for a sound server that starts late or a clip that plays a little slow.
+        // Past the end of the length the player told: from the moment the clip was open and asked
+        // to play, and moved on with each step of its position, so that a clip that plays slowly
+        // or runs past a length that was misjudged goes on while it moves.
         Ms overLength = std::chrono::seconds(10);
-        // A clip whose length nobody can tell goes on as long as its player speaks, up to the
-        // length of a feature film and then some: a long movie alarm is allowed, a source that
-        // never ends is not.
+        // Any clip, above all one whose length nobody can tell, goes on as long as its player
+        // speaks, up to the length of a feature film and then some: a long movie alarm is
+        // allowed, a source that never ends is not.
         Ms unknownLength = std::chrono::hours(3);
     };
 
@@ -34,6 +35,8 @@ public:
 
     // Any message from the player.
     void Heard(Ms now);
+    // The player has played to `position` of the clip.
+    void Reached(Ms now, Ms position);
     // The clip is open and its first picture decoded.
     void Opened(Ms now);
     // Asked to play (at once, or a prepared clip at its minute).
@@ -46,7 +49,7 @@ public:
     QString Reason() const;
 
 private:
-    enum class Rule { FirstWord, Silence, Length };
+    enum class Rule { FirstWord, Silence, Length, LongBound };
     std::pair<Ms, Rule> due() const;
 
     Limits m_limits;
@@ -55,6 +58,11 @@ private:
     std::optional<Ms> m_opened;
     std::optional<Ms> m_started;
     std::optional<Ms> m_length;
+    struct Step {
+        Ms at;
+        Ms position;
+    };
+    std::optional<Step> m_furthest;
 };
 
 } // namespace pemika

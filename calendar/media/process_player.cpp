@@ -267,10 +267,13 @@ void ProcessPlayer::received(Run* run) {
             newPicture = true;
         } else if (tag == "RDY ") {
             run->deadline.Opened(now);
-        } else if (tag == "LEN " && header.size == sizeof(qint64)) {
-            qint64 length = 0;
-            std::memcpy(&length, data, sizeof length);
-            run->deadline.LengthKnown(PlayDeadline::Ms(length));
+        } else if ((tag == "LEN " || tag == "ALV ") && header.size == sizeof(qint64)) {
+            qint64 ms = 0;
+            std::memcpy(&ms, data, sizeof ms);
+            if (tag == "LEN ")
+                run->deadline.LengthKnown(PlayDeadline::Ms(ms));
+            else if (ms >= 0)
+                run->deadline.Reached(now, PlayDeadline::Ms(ms));
         } else if (tag == "END ") {
             end.emplace(Outcome::Finished, QString());
         } else if (tag == "ERR ") {

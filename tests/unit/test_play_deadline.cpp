@@ -40,7 +40,7 @@ TEST(PlayDeadline, GivesUpEachKindOfHungClipAtItsOwnLimit) {
                  d.Heard(at);
          },
          16s, "silent for 10 s"},
-        {"a clip that speaks on past its told length",
+        {"a clip that speaks on past its told length without moving",
          [](PlayDeadline& d) {
              d.Started(0s);
              d.Opened(2s);
@@ -48,7 +48,29 @@ TEST(PlayDeadline, GivesUpEachKindOfHungClipAtItsOwnLimit) {
              for (Ms at = 2s; at <= 30s; at += 1s)
                  d.Heard(at);
          },
-         17s, "after its length of 5 s"},
+         17s, "of the end of its 5 s"},
+        {"a clip that stops moving five seconds into four minutes, its player still speaking",
+         [](PlayDeadline& d) {
+             d.Started(0s);
+             d.Opened(1s);
+             d.LengthKnown(240s);
+             for (Ms at = 2s; at <= 6s; at += 1s)
+                 d.Reached(at, at - 1s);
+             for (Ms at = 7s; at <= 300s; at += 1s)
+                 d.Reached(at, 5s);
+         },
+         251s, "of the end of its 240 s"},
+        {"a clip at half speed runs past its misjudged length while it moves",
+         [](PlayDeadline& d) {
+             d.Started(0s);
+             d.Opened(1s);
+             d.LengthKnown(5s);
+             for (Ms position = 0s; position <= 8s; position += 1s)
+                 d.Reached(1s + 2 * position, position);
+             for (Ms at = 18s; at <= 40s; at += 1s)
+                 d.Heard(at);
+         },
+         27s, "of the end of its 5 s"},
         {"a prepared clip counts its length from its minute, not from its opening",
          [](PlayDeadline& d) {
              d.Opened(1s);
@@ -57,13 +79,22 @@ TEST(PlayDeadline, GivesUpEachKindOfHungClipAtItsOwnLimit) {
              for (Ms at = 1s; at <= 80s; at += 1s)
                  d.Heard(at);
          },
-         75s, "after its length of 5 s"},
+         75s, "of the end of its 5 s"},
         {"a clip of unknown length that keeps speaking plays on to the long bound",
          [](PlayDeadline& d) {
              d.Started(0s);
              d.Opened(1s);
              for (Ms at = 1s; at <= Ms(3h); at += 1s)
                  d.Heard(at);
+         },
+         Ms(3h) + 1s, "after 10800 s"},
+        {"a clip that moves on past its length for ever meets the long bound",
+         [](PlayDeadline& d) {
+             d.Started(0s);
+             d.Opened(1s);
+             d.LengthKnown(5s);
+             for (Ms at = 1s; at <= Ms(3h) + 20s; at += 1s)
+                 d.Reached(at, at);
          },
          Ms(3h) + 1s, "after 10800 s"},
         {"a prepared clip not yet asked to play has no length deadline",
