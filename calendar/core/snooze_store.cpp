@@ -11,11 +11,9 @@ namespace {
 
 constexpr qsizetype kStampLength = 16; // "yyyy/mm/dd hh:mm"
 
-QString Stamp(const WallMinute& at) {
-    return DateText(at.date) + u' ' +
-           QStringLiteral("%1:%2")
-               .arg(at.minute / 60, 2, 10, QChar(u'0'))
-               .arg(at.minute % 60, 2, 10, QChar(u'0'));
+// "hh:mm" of a minute of the day.
+QString TimeText(int minute) {
+    return QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QChar(u'0')).arg(minute % 60, 2, 10, QChar(u'0'));
 }
 
 std::optional<SnoozedAlarm> ParseSnooze(QStringView record) {
@@ -77,7 +75,7 @@ QString WriteSnoozes(const QString& path, QList<SnoozedAlarm> snoozes) {
 QString AddSnooze(const QString& path, const WallMinute& at, const QString& message, const QString& file) {
     Result<QList<SnoozedAlarm>> snoozes = ReadSnoozes(path);
     // An unreadable record is dropped here rather than kept: it could never ring anyway.
-    snoozes.value.append(SnoozedAlarm{at, AlarmRecord{Stamp(at).mid(11), message, file}});
+    snoozes.value.append(SnoozedAlarm{at, AlarmRecord{TimeText(at.minute), message, file}});
     return WriteSnoozes(path, std::move(snoozes.value));
 }
 

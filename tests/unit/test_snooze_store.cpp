@@ -95,9 +95,10 @@ TEST_F(SnoozeStoreTest, TheSlotTakesASnoozeBeforeOrAtTheNextStoredAlarmAndOneLon
     };
     for (const Case& c : cases) {
         QFile::remove(file());
-        if (c.snoozeMinute >= 0)
+        if (c.snoozeMinute >= 0) {
             ASSERT_EQ(AddSnooze(file(), WallMinute{kDay, c.snoozeMinute}, S(u"後で"), S(u"sakura\\wake.wav")),
                       QString());
+        }
         updateAfter(c.afterMinute / 60, c.afterMinute % 60);
         EXPECT_EQ(m_settings.NextAlarmTime, c.time) << c.snoozeMinute;
         EXPECT_EQ(m_settings.NextAlarmSnoozed, c.snoozed) << c.snoozeMinute;
