@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
     CalendarWindow window(folder, core, state, desktop, clock, random, viewer);
     window.usePreloadedPictures(&pictures);
     viewer.setViewChecked = [&window](bool on) { window.mnuView()->setChecked(on); };
+    viewer.canSnooze = [&window] { return window.engine().CanSnooze(); };
+    viewer.snooze = [&window](int minutes) { window.Snooze(minutes); };
     window.viewerPlace = [&viewer] { return viewer.frameGeometry().topLeft(); };
     window.openWallpaperWindow = WallpaperWindowOpener(folder, core, desktop, clock, &window);
     QObject::connect(&window, &CalendarWindow::exitRequested, &app, &QApplication::quit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,12 @@ public:
     // What the notification-area icon reports to its window.
     enum class TrayEvent { DoubleClick, RightButton };
     using TrayHandler = std::function<void(TrayEvent)>;
+    // A button of a notification: `key` is what the desktop reports back, `label` what it shows.
+    struct NotificationAction {
+        QString key;
+        QString label;
+        std::function<void()> run;
+    };
 
     virtual ~Desktop() = default;
 
@@ -61,6 +68,16 @@ public:
     // runs `onActivated`. Where the desktop shows none, nothing happens and nothing fails.
     virtual void Notify(const QString& summary, const QString& body, const QString& picture,
                         std::function<void()> onActivated) = 0;
+    // A notification that stays until the user acts on it or the program withdraws it, with
+    // `actions` as its buttons. Returns what Withdraw takes (0 where none is shown).
+    virtual quint32 NotifyResident(const QString& summary, const QString& body, const QString& picture,
+                                   QList<NotificationAction> actions, std::function<void()> onActivated) {
+        (void)actions;
+        Notify(summary, body, picture, std::move(onActivated));
+        return 0;
+    }
+    // Takes a resident notification off the desktop; one already gone is no failure.
+    virtual void Withdraw(quint32 notification) { (void)notification; }
 };
 
 } // namespace pemika

@@ -18,9 +18,10 @@ public:
     bool singleInstance = true;
     bool trayAvailable = true;
     bool startsAtLogin = false;
-    QString startAtLoginError;                   // what SetStartAtLogin reports; empty: it works
-    TrayHandler trayHandler;                     // what the window asked to hear from its icon
-    std::function<void()> notificationActivated; // the last notification's activation
+    QString startAtLoginError;                     // what SetStartAtLogin reports; empty: it works
+    TrayHandler trayHandler;                       // what the window asked to hear from its icon
+    std::function<void()> notificationActivated;   // the last notification's activation
+    QList<NotificationAction> notificationActions; // the last resident notification's buttons
     // Runs while a message box is open, as timer ticks would.
     std::function<void()> whileMessageOpen;
 
@@ -79,8 +80,23 @@ public:
         record(QStringLiteral("Notify"), summary + u'|' + body + u'|' + picture);
         notificationActivated = std::move(onActivated);
     }
+    quint32 NotifyResident(const QString& summary, const QString& body, const QString& picture,
+                           QList<NotificationAction> actions, std::function<void()> onActivated) override {
+        QStringList labels;
+        for (const NotificationAction& action : actions)
+            labels.append(action.label);
+        record(QStringLiteral("NotifyResident"),
+               summary + u'|' + body + u'|' + picture + u'|' + labels.join(u','));
+        notificationActivated = std::move(onActivated);
+        notificationActions = std::move(actions);
+        return ++m_lastNotification;
+    }
+    void Withdraw(quint32 notification) override {
+        record(QStringLiteral("Withdraw"), QString::number(notification));
+    }
 
 private:
+    quint32 m_lastNotification = 0;
     void record(const QString& name, const QString& argument = {}) {
         calls.append(argument.isEmpty() ? name : name + u' ' + argument);
     }

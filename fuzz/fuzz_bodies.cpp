@@ -1,6 +1,7 @@
 #include "fuzz_bodies.h"
 
 #include "calendar/core/schedule_files.h"
+#include "calendar/core/snooze_store.h"
 #include "calendar/core/weekday_wallpaper.h"
 #include "config/core/icalendar.h"
 #include "foundation/atomic_file.h"
@@ -527,6 +528,46 @@ void WeekWallpaperReader(QByteArrayView input) {
           "the saved wallpapers read back differently");
 }
 
+void SnoozeReader(QByteArrayView input) {
+    const Checker check("snooze");
+    const QString path = WriteScratch(check, SnoozeFileName(), input);
+    const Result<QList<SnoozedAlarm>> read = ReadSnoozes(path);
+    const QList<SnoozedAlarm>& snoozes = read.value;
+    for (qsizetype i = 0; i < snoozes.size(); ++i) {
+        const SnoozedAlarm& snooze = snoozes[i];
+        check(snooze.at.isValid() && snooze.at.minute >= 0 && snooze.at.minute < WallMinute::kMinutesPerDay,
+              "a snoozed alarm without a valid minute");
+        check(IsAlarmTime(snooze.alarm.time) &&
+                  snooze.alarm.time.left(2).toInt() * 60 + snooze.alarm.time.mid(3, 2).toInt() ==
+                      snooze.at.minute,
+              "the record's time is not its minute");
+        check(i == 0 || !(snooze.at < snoozes[i - 1].at), "not earliest first");
+    }
+
+    // What is read and written unchanged reads back as stored; one that cannot be stored leaves
+    // the file as it was.
+    QStringList texts;
+    for (const SnoozedAlarm& snooze : snoozes)
+        texts << snooze.alarm.message << snooze.alarm.file;
+    const QString error = WriteSnoozes(path, snoozes);
+    if (HasQuote(texts)) {
+        check(!error.isEmpty(), "a record with a double quote was written");
+        check(ScratchBytes(check, path) == input, "a failed save changed the file");
+        return;
+    }
+    check(error.isEmpty(), "WriteSnoozes failed");
+    const Result<QList<SnoozedAlarm>> reread = ReadSnoozes(path);
+    check(reread.ok(), "the written file does not read back");
+    check(reread.value.size() == snoozes.size(), "the written file reads back another number of alarms");
+    for (qsizetype i = 0; i < snoozes.size(); ++i) {
+        const SnoozedAlarm& was = snoozes[i];
+        const SnoozedAlarm& now = reread.value[i];
+        check(now.at == was.at && now.alarm == AlarmRecord{was.alarm.time, AsStored(was.alarm.message),
+                                                           AsStored(was.alarm.file)},
+              "a snoozed alarm reads back differently");
+    }
+}
+
 void IcsImport(QByteArrayView input) {
     const Checker check("ics_import");
     static const QString alarmDir = [&check] {
@@ -610,6 +651,7 @@ std::span<const Target> Targets() {
         {"ad_message", AdMessageLoader},
         {"week_wallpaper", WeekWallpaperReader},
         {"ics_import", IcsImport},
+        {"snooze", SnoozeReader},
     };
     return kTargets;
 }

@@ -38,6 +38,8 @@ void AlarmRecordParser(QByteArrayView input);
 void TodayMessageLoader(QByteArrayView input);
 void AdMessageLoader(QByteArrayView input);
 void WeekWallpaperReader(QByteArrayView input);
+// "snooze.txt": read, written back and read again.
+void SnoozeReader(QByteArrayView input);
 // The iCalendar import's plan, into an empty alarm folder; nothing is written.
 void IcsImport(QByteArrayView input);
 

@@ -1,6 +1,7 @@
 #include "next_alarm.h"
 
 #include "calendar/core/schedule_files.h"
+#include "calendar/core/snooze_store.h"
 #include "foundation/record_file.h"
 #include "foundation/text.h"
 
@@ -201,6 +202,19 @@ NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmF
 NextAlarmSearch UpdateNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
                                 const WallMinute& after, Settings& settings) {
     NextAlarmSearch search = FindNextAlarm(folder, alarmFolder, after, settings.Title);
+    settings.NextAlarmSnoozed = false;
+    // A snoozed alarm rings however long ago its minute passed (the computer slept, Pemika was
+    // closed): it was put off, not set for a time of day. At the same minute it rings first.
+    if (const std::optional<SnoozedAlarm> snooze = EarliestSnooze(folder, alarmFolder)) {
+        const WallMinute stored = search.alarm.date.isValid()
+                                      ? WallMinute{search.alarm.date, MinuteOfDay(search.alarm.time)}
+                                      : WallMinute{};
+        if (!stored.isValid() || snooze->at <= stored) {
+            search.alarm =
+                NextAlarm{snooze->alarm.time, snooze->alarm.message, snooze->alarm.file, snooze->at.date};
+            settings.NextAlarmSnoozed = true;
+        }
+    }
     settings.NextAlarmTime = search.alarm.time;
     settings.NextAlarmMessage = search.alarm.message;
     settings.NextAlarmFile = search.alarm.file;

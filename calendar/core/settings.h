@@ -33,6 +33,8 @@ struct Settings {
     QString NextAlarmFile;
     // The slot carries its date: an alarm read from tomorrow's files must not ring tonight.
     QDate NextAlarmDate;
+    // The slot holds an alarm the user put off: it is taken out of "snooze.txt" when it rings.
+    bool NextAlarmSnoozed = false;
     std::array<QString, 4> WPSE;
     std::array<QString, 12> Wp;
     QString RandomPlayTime;

@@ -73,6 +73,27 @@ ViewerWindow::ViewerWindow(RunState& state, Desktop& desktop, std::unique_ptr<Me
         label->installEventFilter(this);
         m_lblButton[i] = label;
     }
+    // One row under the buttons: the caption, then a choice per length.
+    m_snoozeRow = new QWidget(this);
+    m_snoozeRow->setObjectName(QStringLiteral("snoozeRow"));
+    m_snoozeRow->setPalette(palette);
+    m_snoozeRow->setAutoFillBackground(true);
+    auto* later = new QLabel(QStringLiteral("あとで"), m_snoozeRow);
+    later->setObjectName(QStringLiteral("lblSnooze"));
+    later->setFont(bold);
+    later->setPalette(labelPalette);
+    later->setAlignment(Qt::AlignCenter);
+    for (std::size_t i = 0; i < kSnoozeMinutes.size(); ++i) {
+        auto* choice = new QLabel(QStringLiteral("%1分").arg(kSnoozeMinutes[i]), m_snoozeRow);
+        choice->setObjectName(QStringLiteral("lblSnooze_%1").arg(kSnoozeMinutes[i]));
+        choice->setFont(bold);
+        choice->setPalette(labelPalette);
+        choice->setAlignment(Qt::AlignCenter);
+        choice->setCursor(Qt::PointingHandCursor);
+        choice->installEventFilter(this);
+        m_snoozeChoice[i] = choice;
+    }
+    m_snoozeRow->hide();
     setFixedSize(kInitialSize);
 
     m_player->onFinished = [this] { playbackOver(); };
@@ -153,20 +174,34 @@ void ViewerWindow::showDefaultPicture() {
 }
 
 // A movie gets both labels right under it; anything else a window as high as the player area.
+// An alarm adds the row of "あとで" at the window's foot, one label high.
 void ViewerWindow::fitPlayer(QSize area) {
     const int width = area.width();
     m_mdpPlayer->setGeometry(QRect(QPoint(0, kPlayerTop), area));
     m_picture->setGeometry(m_mdpPlayer->geometry());
+    const bool snoozable = m_picture->isHidden() && canSnooze && snooze && canSnooze();
+    const int row = snoozable ? kLabelHeight : 0;
+    int height = 0;
     if (m_mediaKind == MediaKind::Movie && m_picture->isHidden()) {
         const int top = kPlayerTop + area.height();
         m_lblButton[0]->setGeometry(0, top, width, kLabelHeight);
         m_lblButton[1]->setGeometry(0, top + kLabelHeight, width, kLabelHeight);
-        setFixedSize(width, area.height() + kMovieExtraHeight);
+        height = area.height() + kMovieExtraHeight;
     } else {
         for (int i = 0; i < 2; ++i)
             m_lblButton[i]->setGeometry(0, kLabelTop[i], width, kLabelHeight);
-        setFixedSize(width, kPictureWindowHeight);
+        height = kPictureWindowHeight;
     }
+    m_snoozeRow->setVisible(snoozable);
+    if (snoozable) {
+        m_snoozeRow->setGeometry(0, height, width, kLabelHeight);
+        const QList<QLabel*> cells = m_snoozeRow->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        const int cell = width / static_cast<int>(cells.size());
+        for (int i = 0; i < cells.size(); ++i)
+            cells[i]->setGeometry(i * cell, 0, i + 1 == cells.size() ? width - i * cell : cell, kLabelHeight);
+        m_snoozeRow->raise();
+    }
+    setFixedSize(width, height + row);
 }
 
 void ViewerWindow::clipSizeKnown(QSize size) {
@@ -219,6 +254,17 @@ bool ViewerWindow::event(QEvent* event) {
 }
 
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+    for (std::size_t i = 0; i < kSnoozeMinutes.size(); ++i) {
+        if (watched != m_snoozeChoice[i] || event->type() != QEvent::MouseButtonRelease)
+            continue;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            m_snoozeChoice[i]->rect().contains(mouse->position().toPoint()) && canSnooze && snooze &&
+            canSnooze()) {
+            snooze(kSnoozeMinutes[i]);
+            return true;
+        }
+    }
     for (int i = 0; i < 2; ++i) {
         if (watched != m_lblButton[i] || event->type() != QEvent::MouseButtonRelease)
             continue;

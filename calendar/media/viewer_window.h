@@ -42,6 +42,12 @@ public:
 
     // The check mark of the calendar window's mnuView.
     std::function<void(bool)> setViewChecked;
+    // Whether what plays can be put off ("あとで"), and putting it off by the minutes chosen.
+    // Asked at each play: an alarm offers it, what the user plays does not.
+    std::function<bool()> canSnooze;
+    std::function<void(int minutes)> snooze;
+    // The choices "あとで" offers, in minutes.
+    static constexpr std::array<int, 3> kSnoozeMinutes = {5, 10, 30};
 
     const QString& mediaPath() const { return m_mediaPath; }
 
@@ -65,6 +71,9 @@ private:
     QWidget* m_mdpPlayer = nullptr;
     QLabel* m_picture = nullptr;
     std::array<QLabel*, 2> m_lblButton{};
+    // "あとで" and its choices, one row under the buttons while an alarm plays.
+    QWidget* m_snoozeRow = nullptr;
+    std::array<QLabel*, kSnoozeMinutes.size()> m_snoozeChoice{};
 };
 
 } // namespace pemika

@@ -3,6 +3,7 @@
 #include "calendar/core/next_alarm.h"
 #include "calendar/core/random_play.h"
 #include "calendar/core/schedule_files.h"
+#include "calendar/core/snooze_store.h"
 #include "calendar/core/weekday_wallpaper.h"
 #include "foundation/text.h"
 
@@ -30,7 +31,8 @@ QDateTime MinuteOf(const QDateTime& at) {
 AlarmEngine::AlarmEngine(const ProgramFolder& folder, CalendarCore& core, RunState& state, const Clock& clock,
                          Random& random, Desktop& desktop, ViewerPort& viewer, EngineHost host)
     : m_folder(folder), m_core(core), m_state(state), m_clock(clock), m_random(random), m_desktop(desktop),
-      m_viewer(viewer), m_host(std::move(host)), m_lastSeenDate(clock.now().date()) {
+      m_viewer(viewer), m_host(std::move(host)), m_lastSeenDate(clock.now().date()),
+      m_rang(ReachedMinute(clock.now())) {
     m_viewer.onFinished = [this] { Complete(); };
     m_viewer.onHung = [this](const QString& path) { CompleteHung(path); };
 }
@@ -73,7 +75,21 @@ void AlarmEngine::CheckAlarm() {
     // for, or the computer slept through, still rings, once, as soon as nothing plays.
     if (m_state.PlaybackState == 0 && IsNextAlarmDue(s, now)) {
         m_state.PlaybackState = 1;
-        m_rang = NextAlarmMinute(s);
+        const WallMinute minute = NextAlarmMinute(s);
+        if (s.NextAlarmSnoozed) {
+            // Once only: a crash while it plays must not ring it at every start. Stored alarms of
+            // its minute still ring after it, but none the clock passed before.
+            const QString failed =
+                TakeSnooze(m_folder.path(m_core.paths.AlarmFolder + SnoozeFileName()),
+                           SnoozedAlarm{minute, {s.NextAlarmTime, s.NextAlarmMessage, s.NextAlarmFile}});
+            if (!failed.isEmpty())
+                qWarning("%s", qUtf8Printable(failed));
+            m_rang = std::max(m_rang, minute.previous());
+        } else {
+            m_rang = minute;
+        }
+        m_ringingMessage = s.NextAlarmMessage;
+        m_ringingFile = s.NextAlarmFile;
         // Taken before the play: a file that fails at once completes and moves the slot on.
         const QString time = s.NextAlarmTime;
         const QString message = s.NextAlarmMessage;
@@ -111,6 +127,28 @@ void AlarmEngine::PrepareAlarm() {
     const QString& file = m_core.settings.NextAlarmFile;
     if (const std::optional<QString> path = movieFile(file))
         m_viewer.Prepare(*path, MediaKindOf(file));
+}
+
+bool AlarmEngine::CanSnooze() const {
+    return m_state.PlaybackState == 1;
+}
+
+QString AlarmEngine::Snooze(int minutes) {
+    if (!CanSnooze())
+        return {};
+    // Minutes that pass, as for a delivery: never into the hour summer time skips.
+    const QDateTime at = MinuteOf(m_clock.now()).addSecs(60 * minutes);
+    const QString failed = AddSnooze(m_folder.path(m_core.paths.AlarmFolder + SnoozeFileName()),
+                                     WallMinute{at.date(), at.time().hour() * 60 + at.time().minute()},
+                                     m_ringingMessage, m_ringingFile);
+    if (!failed.isEmpty()) {
+        qWarning("%s", qUtf8Printable(failed));
+        return failed;
+    }
+    if (m_viewer.IsPlaying())
+        m_viewer.Stop();
+    Complete();
+    return {};
 }
 
 void AlarmEngine::checkDelivery(const QDateTime& now) {
@@ -212,6 +250,8 @@ void AlarmEngine::Complete() {
         } else {
             m_state.ViewerShown = false;
         }
+        if (m_host.alarmEnded)
+            m_host.alarmEnded();
         const QString message = m_core.settings.NextAlarmMessage;
         const WallMinute rang = m_rang.isValid() ? m_rang : ReachedMinute(m_clock.now());
         UpdateNextAlarm(m_folder, m_core.paths.AlarmFolder, std::max(rang, m_sleptThrough), m_core.settings);

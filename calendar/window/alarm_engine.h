@@ -32,6 +32,8 @@ struct EngineHost {
     // An alarm began to play: its "hh:mm", message and stored file ("dir\\name").
     std::function<void(const QString& time, const QString& message, const QString& file, MediaKind kind)>
         alarmStarted;
+    // The pending alarm stopped playing: ended, stopped or put off.
+    std::function<void()> alarmEnded;
 };
 
 // Plays what is due: the pending alarm, the random delivery and the day's first alarm, and
@@ -60,6 +62,13 @@ public:
     // plays. At the minute CheckAlarm plays what the slot then says, prepared or not.
     void PrepareAlarm();
 
+    // The pending alarm plays: it can be put off.
+    bool CanSnooze() const;
+    // Stops the alarm that plays and rings it again once, with its file and message, `minutes`
+    // from now ("snooze.txt" keeps it over a restart). Returns the description of a failure to
+    // store it; the alarm then plays on, as nothing was put off.
+    QString Snooze(int minutes);
+
     static constexpr int kPrepareAheadMs = 5000;
 
     const QDateTime& deliveryAt() const { return m_deliveryAt; }
@@ -86,6 +95,9 @@ private:
     // The slot's minute when it rang. The next alarm is looked for after it, not after the minute
     // the playback ends in: an alarm whose minute came while it played rings when it is over.
     WallMinute m_rang;
+    // What plays as the pending alarm, as it was when it began: a snooze repeats exactly that.
+    QString m_ringingMessage;
+    QString m_ringingFile;
     // The last minute the computer slept through: of the alarms it missed, only the pending one
     // rings when it wakes, not each in turn.
     WallMinute m_sleptThrough;

@@ -3,6 +3,7 @@
 #include "calendar/core/next_alarm.h"
 #include "calendar/core/schedule_files.h"
 #include "calendar/media/version_window.h"
+#include "calendar/media/viewer_window.h"
 #include "calendar/window/marquee_bar.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/skin_button.h"
@@ -16,6 +17,8 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <utility>
 
 namespace pemika {
 namespace {
@@ -120,6 +123,11 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
     host.checkSoon = [this] { QTimer::singleShot(0, this, &CalendarWindow::Tick); };
     host.alarmStarted = [this](const QString& time, const QString& message, const QString& file,
                                MediaKind kind) { notifyAlarm(time, message, file, kind); };
+    host.alarmEnded = [this] {
+        // No notice of a ringing alarm may outlive it in the tray.
+        if (m_alarmNotice != 0)
+            m_desktop.Withdraw(std::exchange(m_alarmNotice, 0));
+    };
     m_engine =
         std::make_unique<AlarmEngine>(m_folder, m_core, m_state, m_clock, random, m_desktop, m_viewer, host);
     connect(&m_ticker, &MinuteTicker::tick, this, &CalendarWindow::Tick);
@@ -230,6 +238,17 @@ void CalendarWindow::buildControls() {
             hideAlarmDialog();
     });
     m_mnuSche->setObjectName(QStringLiteral("mnuSche"));
+    m_mnuSnooze = m_mnuPopUp->addMenu(QStringLiteral("あとで"));
+    m_mnuSnooze->setObjectName(QStringLiteral("mnuSnooze"));
+    for (const int minutes : ViewerWindow::kSnoozeMinutes) {
+        QAction* choice = m_mnuSnooze->addAction(QStringLiteral("%1分").arg(minutes), this,
+                                                 [this, minutes] { Snooze(minutes); });
+        choice->setObjectName(QStringLiteral("mnuSnooze_%1").arg(minutes));
+    }
+    m_mnuSnooze->menuAction()->setVisible(false);
+    // Offered only while the pending alarm plays.
+    connect(m_mnuPopUp, &QMenu::aboutToShow, this,
+            [this] { m_mnuSnooze->menuAction()->setVisible(m_engine->CanSnooze()); });
     m_mnuEnd = m_mnuPopUp->addAction(QStringLiteral("終了"), this, &CalendarWindow::Exit);
     m_mnuEnd->setObjectName(QStringLiteral("mnuEnd"));
 
@@ -497,14 +516,39 @@ void CalendarWindow::notifyAlarm(const QString& time, const QString& message, co
         MemberOfFolder(catalogues.MemberDirs, catalogues.MemberCount, SplitMediaPath(file).memberDir);
     const QString picture = member > 0 ? catalogues.MemberPicture(0, member - 1) : QString();
     const QString title = TrimSpaces(m_core.settings.Title);
-    m_desktop.Notify(title.isEmpty() ? QStringLiteral("Pemika") : title,
-                     TrimSpaces(time) + QStringLiteral("  ") + TrimSpaces(message), picture, [this] {
-                         if (m_exited)
-                             return;
-                         restoreWindow();
-                         raise();
-                         activateWindow();
-                     });
+    QList<Desktop::NotificationAction> actions{{QStringLiteral("snooze"), QStringLiteral("5分後にもう一度"),
+                                                [this] {
+                                                    if (!m_exited)
+                                                        Snooze(5);
+                                                }},
+                                               {QStringLiteral("stop"), QStringLiteral("止める"), [this] {
+                                                    if (!m_exited)
+                                                        stopPlayback();
+                                                }}};
+    if (m_alarmNotice != 0)
+        m_desktop.Withdraw(m_alarmNotice);
+    m_alarmNotice = m_desktop.NotifyResident(title.isEmpty() ? QStringLiteral("Pemika") : title,
+                                             TrimSpaces(time) + QStringLiteral("  ") + TrimSpaces(message),
+                                             picture, std::move(actions), [this] {
+                                                 if (m_exited)
+                                                     return;
+                                                 restoreWindow();
+                                                 raise();
+                                                 activateWindow();
+                                             });
+}
+
+void CalendarWindow::Snooze(int minutes) {
+    if (!m_engine->CanSnooze())
+        return;
+    const QString failed = m_engine->Snooze(minutes);
+    if (failed.isEmpty())
+        return;
+    // The alarm plays on: it was not put off, and the user is told why.
+    ++m_state.PromptDepth;
+    m_desktop.ShowMessage(failed, Desktop::MessageType::Ok, TrimSpaces(m_core.settings.Title),
+                          Desktop::MessageIcon::Warning);
+    --m_state.PromptDepth;
 }
 
 void CalendarWindow::onDateChanged(QDate today, QDate previous) {
@@ -767,6 +811,9 @@ void CalendarWindow::Exit() {
     if (!error.isEmpty())
         qWarning("%s", qUtf8Printable(error));
     m_desktop.TrayDelete(this);
+    // Its buttons would reach no one.
+    if (m_alarmNotice != 0)
+        m_desktop.Withdraw(std::exchange(m_alarmNotice, 0));
     m_ticker.stop();
     m_prepareTimer.stop();
     m_timMrq.stop();

@@ -69,6 +69,9 @@ public:
     void Exit();
     // Stops a playing alarm and runs what follows its end.
     void stopPlayback();
+    // Puts the alarm that plays off by `minutes`: the viewer's "あとで", the tray menu's and the
+    // notification's.
+    void Snooze(int minutes);
 
     // The window whose place is saved for the viewer and the alarm dialog, once they exist.
     std::function<QPoint()> viewerPlace;
@@ -87,6 +90,7 @@ public:
     QMenu* popUpMenu() const { return m_mnuPopUp; }
     QAction* mnuShow() const { return m_mnuShow; }
     QAction* mnuView() const { return m_mnuView; }
+    QMenu* mnuSnooze() const { return m_mnuSnooze; }
     int seasonIndex() const { return m_seasonIndex; }
     bool exited() const { return m_exited; }
 
@@ -154,6 +158,9 @@ private:
     QAction* m_mnuView = nullptr;
     QAction* m_mnuSche = nullptr;
     QAction* m_mnuEnd = nullptr;
+    QMenu* m_mnuSnooze = nullptr;
+    // The resident notification of the alarm that rings; 0 when none is out.
+    quint32 m_alarmNotice = 0;
     QMenu* m_mnuRightClick = nullptr;
     MinuteTicker m_ticker;
     // Opens the next alarm's clip a few seconds before its minute.

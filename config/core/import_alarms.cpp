@@ -1,6 +1,7 @@
 #include "import_alarms.h"
 
 #include "calendar/core/schedule_files.h"
+#include "calendar/core/snooze_store.h"
 #include "config/core/config_start.h"
 #include "foundation/atomic_file.h"
 #include "foundation/cp932.h"
@@ -204,6 +205,9 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
     QList<QStringList> groups;
     QHash<QString, qsizetype> groupOf;
     for (const QString& name : TextFilesIn(importDir)) {
+        // Alarms put off on another computer were due there, at moments long gone here.
+        if (TrimSpaces(name).compare(SnoozeFileName(), Qt::CaseInsensitive) == 0)
+            continue;
         const QString key = TrimSpaces(name).toLower();
         const auto at = groupOf.constFind(key);
         if (at == groupOf.constEnd()) {

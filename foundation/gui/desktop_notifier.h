@@ -1,8 +1,11 @@
 #pragma once
 
+#include "foundation/desktop.h"
+
 #include <QDBusConnection>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -23,16 +26,36 @@ public:
     // notification.
     void notify(const QString& summary, const QString& body, const QString& picture,
                 std::function<void()> onActivated);
+    // One that stays (the `resident` hint, no expiry) until acted on or withdrawn, with `actions`
+    // as its buttons. Returns the handle withdraw() takes, known before the service answers.
+    quint32 notifyResident(const QString& summary, const QString& body, const QString& picture,
+                           QList<Desktop::NotificationAction> actions, std::function<void()> onActivated);
+    void withdraw(quint32 handle);
 
 private slots:
     void actionInvoked(uint id, const QString& action);
     void closed(uint id, uint reason);
 
 private:
+    struct Open {
+        quint32 handle = 0;
+        std::function<void()> activated;
+        QList<Desktop::NotificationAction> actions;
+    };
+    void close(uint id);
+    quint32 send(const QString& summary, const QString& body, const QString& picture, Open open,
+                 bool resident);
+
     QDBusConnection m_bus;
     QString m_appName;
     QString m_desktopEntry;
-    QHash<uint, std::function<void()>> m_open;
+    // By the service's id.
+    QHash<uint, Open> m_open;
+    // The service's id of each handle, once it answered; a handle withdrawn before is closed then.
+    QHash<quint32, uint> m_ids;
+    QSet<quint32> m_unanswered;
+    QSet<quint32> m_withdrawnEarly;
+    quint32 m_lastHandle = 0;
 };
 
 } // namespace pemika

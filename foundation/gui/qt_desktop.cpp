@@ -247,4 +247,30 @@ void QtDesktop::Notify(const QString& summary, const QString& body, const QStrin
 #endif
 }
 
+quint32 QtDesktop::NotifyResident(const QString& summary, const QString& body, const QString& picture,
+                                  QList<NotificationAction> actions, std::function<void()> onActivated) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(summary);
+    Q_UNUSED(body);
+    Q_UNUSED(picture);
+    Q_UNUSED(actions);
+    Q_UNUSED(onActivated);
+    return 0;
+#else
+    if (!m_notifier)
+        m_notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(), m_title,
+                                                       QStringLiteral("pemika"));
+    return m_notifier->notifyResident(summary, body, picture, std::move(actions), std::move(onActivated));
+#endif
+}
+
+void QtDesktop::Withdraw(quint32 notification) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(notification);
+#else
+    if (m_notifier)
+        m_notifier->withdraw(notification);
+#endif
+}
+
 } // namespace pemika

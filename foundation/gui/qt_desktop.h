@@ -56,6 +56,9 @@ public:
     // Through the session bus's notification service, as the desktop entry "pemika".
     void Notify(const QString& summary, const QString& body, const QString& picture,
                 std::function<void()> onActivated) override;
+    quint32 NotifyResident(const QString& summary, const QString& body, const QString& picture,
+                           QList<NotificationAction> actions, std::function<void()> onActivated) override;
+    void Withdraw(quint32 notification) override;
 
     // Where the claim of `program` is kept for the current user.
     static QString InstanceLockPath(const QString& program);

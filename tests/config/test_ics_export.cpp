@@ -96,3 +96,19 @@ TEST(IcsExportTest, SystemZoneOfUtcIsWrittenAsUtc) {
 }
 
 } // namespace
+
+// Alarms put off for minutes are no events of the calendar: the export passes them by.
+TEST(IcsExportTest, SnoozedAlarmsAreNotExported) {
+    TempProgramFolder dir;
+    dir.mkdir(kAlarm);
+    for (const auto& [name, bytes] : Contents(kAlarms))
+        dir.writeBytes(kAlarm + name, bytes);
+    dir.writeRecords(kAlarm + QStringLiteral("snooze.txt"),
+                     {QStringLiteral(";x"), QStringLiteral("2026/12/13 10:05@nlater@nmomo\\a.wav")});
+    const QTimeZone zone("Asia/Tokyo");
+    const Result<IcsExport> with = ExportIcs(dir.path(kAlarm), Options(zone));
+    const Result<IcsExport> without = ExportIcs(kAlarms, Options(zone));
+    ASSERT_TRUE(with.ok()) << with.error.toStdString();
+    EXPECT_EQ(with.value.text, without.value.text);
+    EXPECT_EQ(with.value.lines, without.value.lines);
+}

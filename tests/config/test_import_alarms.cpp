@@ -265,3 +265,16 @@ TEST_F(ImportTest, NamesThatDifferOnlyInCaseAllGoIntoOneFile) {
     EXPECT_EQ(records(week), (QStringList{QStringLiteral("06:00@n@nx"), QStringLiteral("10:00@n@nx")}));
     EXPECT_EQ(outcome.merged, (QStringList{QStringLiteral("everyday.txt"), week}));
 }
+
+TEST_F(ImportTest, AlarmsPutOffElsewhereAreNotImportedAndOurOwnStay) {
+    const QStringList ours{QStringLiteral(";x"), QStringLiteral("2026/12/14 07:35@n@nmomo\\a.wav")};
+    m_dir.writeRecords(kAlarm + QStringLiteral("snooze.txt"), ours);
+    m_dir.writeRecords(QStringLiteral("AnotherAlarm\\snooze.txt"),
+                       {QStringLiteral(";x"), QStringLiteral("2020/01/01 06:00@n@nmomo\\b.wav")});
+    m_dir.writeRecords(QStringLiteral("AnotherAlarm\\everyday.txt"), {QStringLiteral("07:00@n@nx")});
+    const auto before = alarms();
+    EXPECT_TRUE(run().ran);
+    const auto after = alarms();
+    EXPECT_EQ(after.at(QStringLiteral("snooze.txt")), before.at(QStringLiteral("snooze.txt")));
+    EXPECT_EQ(after.count(QStringLiteral("everyday.txt")), 1u);
+}

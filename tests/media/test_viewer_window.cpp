@@ -332,3 +332,59 @@ TEST_F(ViewerWindowTest, ASoundLeavesTheDefaultPictureShownAndAMovieReplacesIt) 
 }
 
 } // namespace
+
+// "あとで" under the buttons while an alarm plays: each choice puts it off by its minutes, and
+// what the user plays has no such row.
+TEST_F(ViewerWindowTest, LaterIsOfferedWhileAnAlarmPlaysAndEachChoicePutsItOff) {
+    const struct {
+        const char* path;
+        MediaKind kind;
+        int playbackState;
+        bool offered;
+        QSize window; // once the clip's size is known
+        int rowTop;
+    } cases[] = {
+        {"/m/team/alarm.mpg", MediaKind::Movie, 1, true, QSize(320, 240 + 38 + 17), 240 + 38},
+        {"/m/team/alarm.avi", MediaKind::Other, 1, true, QSize(320, 183 + 17), 183},
+        {"/m/team/clip.mpg", MediaKind::Movie, 0, false, QSize(320, 240 + 38), 0},
+        {"/m/team/gift.mpg", MediaKind::Movie, 2, false, QSize(320, 240 + 38), 0},
+    };
+    for (const auto& c : cases) {
+        for (const int minutes : ViewerWindow::kSnoozeMinutes) {
+            SCOPED_TRACE(std::string(c.path) + " " + std::to_string(minutes));
+            Rig rig(picturePath);
+            QList<int> chosen;
+            rig.viewer->canSnooze = [&rig] { return rig.state.PlaybackState == 1; };
+            rig.viewer->snooze = [&chosen](int m) { chosen.append(m); };
+            rig.state.PlaybackState = c.playbackState;
+            rig.viewer->PlayMedia(QStringLiteral("Viewer"), QString::fromLatin1(c.path), c.kind);
+            rig.player->showPictures(QSize(320, 240));
+            rig.viewer->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.viewer.get()));
+
+            const QWidget* row = rig.viewer->findChild<QWidget*>(QStringLiteral("snoozeRow"));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(rig.label("lblSnooze")->text(), QStringLiteral("あとで"));
+            EXPECT_EQ(row->isVisible(), c.offered);
+            EXPECT_EQ(rig.viewer->size(), c.window);
+            QLabel* choice = rig.viewer->findChild<QLabel*>(QStringLiteral("lblSnooze_%1").arg(minutes));
+            ASSERT_NE(choice, nullptr);
+            EXPECT_EQ(choice->text(), QStringLiteral("%1分").arg(minutes));
+            if (c.offered) {
+                EXPECT_EQ(row->geometry(), QRect(0, c.rowTop, 320, 17));
+                // Inside the window, clear of the buttons above a movie.
+                if (c.kind == MediaKind::Movie) {
+                    EXPECT_GE(row->y(), rig.label("lblButton_1")->geometry().bottom() + 1);
+                }
+                EXPECT_LE(row->geometry().bottom(), rig.viewer->height() - 1);
+                QTest::mouseClick(choice, Qt::LeftButton);
+                EXPECT_EQ(chosen, QList<int>{minutes});
+            }
+            // Over once the alarm is: a stale choice puts nothing off.
+            rig.state.PlaybackState = 0;
+            QTest::mouseClick(choice, Qt::LeftButton);
+            EXPECT_EQ(chosen.size(), c.offered ? 1 : 0);
+            EXPECT_EQ(rig.finished, 0);
+        }
+    }
+}

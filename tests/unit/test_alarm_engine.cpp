@@ -1,5 +1,6 @@
 #include "calendar/core/next_alarm.h"
 #include "calendar/core/schedule_files.h"
+#include "calendar/core/snooze_store.h"
 #include "calendar/window/alarm_engine.h"
 #include "foundation/fake_desktop.h"
 
@@ -660,4 +661,75 @@ TEST_F(AlarmEngineTest, DeliveriesKeepTheirPaceWhereTheClockSkipsOrShowsAnHourTw
         EXPECT_LE(asked.last().secsTo(end), 300) << label.toStdString();
     }
     m_desktop.whileMessageOpen = nullptr;
+}
+
+TEST_F(AlarmEngineTest, ASnoozedAlarmRingsOnceAtItsMinuteAndASecondSnoozeMovesIt) {
+    everyday({S(u"07:30@n起きて@nsakura\\wake.wav"), S(u"07:45@n朝ごはん@nmomo\\eat.mpg")});
+    update();
+    tickAt(At(7, 30, 2));
+    ASSERT_TRUE(engine().CanSnooze());
+    m_clock.set(At(7, 30, 20));
+    ASSERT_EQ(engine().Snooze(5), QString());
+    // Stopped now, and the slot holds the put-off alarm before the stored one.
+    EXPECT_FALSE(m_viewer.playing);
+    EXPECT_EQ(m_state.PlaybackState, 0);
+    EXPECT_FALSE(engine().CanSnooze());
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("07:35"));
+
+    const QString wake = movie("sakura\\wake.wav") + QStringLiteral("|2");
+    // Rings on the first tick of its minute, whichever second that is.
+    const auto inFirstTicks = [](const QDateTime& at, const QDateTime& minute) {
+        return at >= minute && at < minute.addSecs(3);
+    };
+    const QList<QDateTime> starts = runUntil(At(7, 35, 2));
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_TRUE(inFirstTicks(starts[0], At(7, 35)));
+    EXPECT_EQ(m_viewer.plays.last(), wake);
+    // Taken out as it rings: a restart now would not ring it again.
+    EXPECT_FALSE(m_dir.exists(kAlarmFolder + SnoozeFileName()));
+
+    // Again, by ten minutes, onto the stored 07:45: the snoozed one rings first, then that one.
+    ASSERT_EQ(engine().Snooze(10), QString());
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("07:45"));
+    const QList<QDateTime> later = runUntil(At(7, 46, 0));
+    ASSERT_EQ(later.size(), 2);
+    EXPECT_TRUE(inFirstTicks(later[0], At(7, 45)));
+    EXPECT_EQ(m_viewer.plays.mid(m_viewer.plays.size() - 2),
+              (QStringList{wake, movie("momo\\eat.mpg") + QStringLiteral("|1")}));
+    EXPECT_EQ(runUntil(At(8, 30, 0)), QList<QDateTime>{});
+}
+
+TEST_F(AlarmEngineTest, ASnoozedAlarmOutlivesARestartAndASleep) {
+    everyday({S(u"07:30@n起きて@nsakura\\wake.wav")});
+    update();
+    tickAt(At(7, 30, 0));
+    engine().Snooze(30);
+    // Pemika ends and starts again before the minute.
+    m_engine.reset();
+    m_clock.set(At(7, 40, 0));
+    update();
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("08:00"));
+    EXPECT_TRUE(m_core.settings.NextAlarmSnoozed);
+    tickAt(At(7, 40, 3));
+    // The computer sleeps through 08:00 and wakes at 09:12: it rings on waking, once.
+    m_viewer.plays.clear();
+    tickAt(At(9, 12, 0));
+    ASSERT_EQ(m_viewer.plays, QStringList{movie("sakura\\wake.wav") + QStringLiteral("|2")});
+    m_viewer.finish();
+    EXPECT_EQ(m_events.last(), S(u"mrqStart 起きて"));
+    tickAt(At(9, 12, 3));
+    EXPECT_EQ(m_viewer.plays.size(), 1);
+    // The stored alarm of 07:30 is tomorrow's, not rung again today.
+    EXPECT_EQ(m_core.settings.NextAlarmDate, kToday.addDays(1));
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("07:30"));
+}
+
+TEST_F(AlarmEngineTest, OnlyThePendingAlarmCanBeSnoozed) {
+    for (int state : {0, 2, 3}) {
+        m_state.PlaybackState = state;
+        EXPECT_FALSE(engine().CanSnooze()) << state;
+        EXPECT_EQ(engine().Snooze(5), QString()) << state;
+        EXPECT_EQ(m_state.PlaybackState, state) << state;
+    }
+    EXPECT_FALSE(m_dir.exists(kAlarmFolder + SnoozeFileName()));
 }

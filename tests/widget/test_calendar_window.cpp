@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -511,8 +512,11 @@ TEST_F(CalendarWindowTest, AnAlarmThatStartsUnseenIsAlsoADesktopNotificationThat
     // A movie with the calendar on screen is seen: no notification.
     EXPECT_TRUE(ring(10).isEmpty());
     // A sound has nothing on screen.
-    EXPECT_EQ(ring(20), QStringList{QStringLiteral("Notify ") + S(u"予定|08:20  休憩|") +
-                                    m_dir.path(QStringLiteral("movie\\sakura\\sakura0.jpg"))});
+    // It stays until acted on, and goes when the alarm is over.
+    EXPECT_EQ(ring(20), QStringList{QStringLiteral("NotifyResident ") + S(u"予定|08:20  休憩|") +
+                                    m_dir.path(QStringLiteral("movie\\sakura\\sakura0.jpg")) +
+                                    S(u"|5分後にもう一度,止める")});
+    EXPECT_EQ(m_desktop.calls.filter(QStringLiteral("Withdraw")), QStringList{QStringLiteral("Withdraw 1")});
     // In the tray, a movie too; activating the notification brings the calendar back.
     m_window->ClickSkinButton(4);
     ASSERT_FALSE(m_window->isVisible());
@@ -550,4 +554,74 @@ TEST_F(CalendarWindowTest, AnAlarmSetSecondsBeforeItsMinuteIsPreparedWhenTheSlot
     m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, 19, 55))); // as the timer comes due
     QTRY_COMPARE_WITH_TIMEOUT(m_viewer.prepared.size(), 2, 3000);
     EXPECT_EQ(m_viewer.prepared.last(), chime);
+}
+
+TEST_F(CalendarWindowTest, TheNotificationsButtonsPutTheAlarmOffOrStopItAndTheNoticeGoes) {
+    m_dir.writeRecords(QStringLiteral("alarm\\everyday.txt"),
+                       {QStringLiteral(";"), S(u"08:20@n休憩@nsakura\\chime.wav")});
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+    UpdateNextAlarm(m_dir.folder(), QStringLiteral("alarm\\"), m_clock.now(), m_core.settings);
+    const QString chime = m_dir.path(QStringLiteral("movie\\sakura\\chime.wav")) + QStringLiteral("|2");
+    auto press = [this](const QString& label) {
+        for (const Desktop::NotificationAction& action : m_desktop.notificationActions) {
+            if (action.label == label)
+                return action.run();
+        }
+        FAIL() << label.toStdString();
+    };
+
+    m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, 20, 1)));
+    m_window->Tick();
+    ASSERT_EQ(m_viewer.plays, QStringList{chime});
+    press(S(u"5分後にもう一度"));
+    EXPECT_FALSE(m_viewer.playing);
+    EXPECT_EQ(m_state.PlaybackState, 0);
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("08:25"));
+    EXPECT_EQ(m_desktop.calls.filter(QStringLiteral("Withdraw")), QStringList{QStringLiteral("Withdraw 1")});
+
+    m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, 25, 0)));
+    m_window->Tick();
+    ASSERT_EQ(m_viewer.plays, (QStringList{chime, chime}));
+    EXPECT_EQ(m_desktop.calls.filter(QStringLiteral("NotifyResident")).size(), 2);
+    press(S(u"止める"));
+    EXPECT_FALSE(m_viewer.playing);
+    EXPECT_EQ(m_state.PlaybackState, 0);
+    EXPECT_EQ(m_desktop.calls.filter(QStringLiteral("Withdraw")),
+              (QStringList{QStringLiteral("Withdraw 1"), QStringLiteral("Withdraw 2")}));
+    // Stopped, not put off: tomorrow's is next.
+    EXPECT_EQ(m_core.settings.NextAlarmDate, QDate(2002, 3, 31));
+    // A button pressed after the alarm is over does nothing.
+    press(S(u"5分後にもう一度"));
+    EXPECT_EQ(m_core.settings.NextAlarmDate, QDate(2002, 3, 31));
+}
+
+TEST_F(CalendarWindowTest, TheTrayMenuOffersLaterOnlyWhileAnAlarmPlays) {
+    m_dir.writeRecords(QStringLiteral("alarm\\everyday.txt"),
+                       {QStringLiteral(";"), S(u"08:20@n休憩@nsakura\\chime.wav")});
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+    UpdateNextAlarm(m_dir.folder(), QStringLiteral("alarm\\"), m_clock.now(), m_core.settings);
+    QMenu* later = m_window->mnuSnooze();
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->title(), S(u"あとで"));
+    QStringList choices;
+    for (const QAction* action : later->actions())
+        choices.append(action->text());
+    EXPECT_EQ(choices, (QStringList{S(u"5分"), S(u"10分"), S(u"30分")}));
+    auto offered = [this, later] {
+        emit m_window->popUpMenu()->aboutToShow();
+        return later->menuAction()->isVisible();
+    };
+
+    EXPECT_FALSE(offered());
+    m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, 20, 1)));
+    m_window->Tick();
+    ASSERT_TRUE(offered());
+    for (QAction* action : later->actions()) {
+        if (action->objectName() == QStringLiteral("mnuSnooze_30"))
+            action->trigger();
+    }
+    EXPECT_FALSE(m_viewer.playing);
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("08:50"));
+    EXPECT_TRUE(m_core.settings.NextAlarmSnoozed);
+    EXPECT_FALSE(offered());
 }

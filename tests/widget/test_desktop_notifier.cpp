@@ -24,15 +24,18 @@ public:
         QString appName, icon, summary, body;
         QStringList actions;
         QVariantMap hints;
+        int timeout = 0;
     };
     QList<Call> calls;
+    QList<uint> closed;
 
 public slots:
     uint Notify(const QString& appName, uint, const QString& icon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int) {
-        calls.append({appName, icon, summary, body, actions, hints});
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
+        calls.append({appName, icon, summary, body, actions, hints, timeout});
         return static_cast<uint>(40 + calls.size());
     }
+    void CloseNotification(uint id) { closed.append(id); }
 };
 
 // A session bus of the test's own: the developer's desktop never sees the test's notifications.
@@ -123,6 +126,72 @@ TEST(DesktopNotifier, WithoutAServiceOrABusNothingIsSentAndNothingFails) {
     DesktopNotifier offline(QDBusConnection(QStringLiteral("none")), QStringLiteral("Pemika"),
                             QStringLiteral("pemika"));
     offline.notify(QStringLiteral("Pemika"), QStringLiteral("07:30"), QString(), [] {});
+}
+
+// A ringing alarm's notice: resident, never expiring, with its buttons; a button runs its own
+// action once, and withdrawing closes it, even when that comes before the service answered.
+TEST(DesktopNotifier, AResidentNoticeStaysOffersItsButtonsAndIsWithdrawn) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start (scripts/setup installs it)";
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address, QStringLiteral("service2"));
+    RecordingService recorder;
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("client2"));
+    auto emitSignal = [&](const char* name, const QVariantList& arguments) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QString::fromLatin1(name));
+        signal.setArguments(arguments);
+        service.send(signal);
+    };
+    {
+        DesktopNotifier notifier(client, QStringLiteral("Pemika"), QStringLiteral("pemika"));
+        QStringList ran;
+        const auto actions = [&ran] {
+            return QList<Desktop::NotificationAction>{{QStringLiteral("snooze"),
+                                                       QStringLiteral("5分後にもう一度"),
+                                                       [&ran] { ran.append(QStringLiteral("snooze")); }},
+                                                      {QStringLiteral("stop"), QStringLiteral("止める"),
+                                                       [&ran] { ran.append(QStringLiteral("stop")); }}};
+        };
+        const quint32 first =
+            notifier.notifyResident(QStringLiteral("Pemika"), QStringLiteral("07:30 起きて"), QString(),
+                                    actions(), [&ran] { ran.append(QStringLiteral("open")); });
+        EXPECT_NE(first, 0u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.calls.isEmpty(); }, 10000));
+        const RecordingService::Call& call = recorder.calls[0];
+        EXPECT_EQ(call.timeout, 0);
+        EXPECT_TRUE(call.hints.value(QStringLiteral("resident")).toBool());
+        EXPECT_EQ(call.actions, (QStringList{QStringLiteral("default"), QStringLiteral("開く"),
+                                             QStringLiteral("snooze"), QStringLiteral("5分後にもう一度"),
+                                             QStringLiteral("stop"), QStringLiteral("止める")}));
+        QTest::qWait(200);
+        emitSignal("ActionInvoked", {uint(41), QStringLiteral("snooze")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ran.isEmpty(); }, 5000));
+        emitSignal("ActionInvoked", {uint(41), QStringLiteral("stop")}); // the alarm is put off already
+        QTest::qWait(200);
+        EXPECT_EQ(ran, QStringList{QStringLiteral("snooze")});
+        notifier.withdraw(first);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.closed == QList<uint>{41}; }, 5000));
+
+        // An ordinary notification keeps its expiry and its one button.
+        notifier.notify(QStringLiteral("Pemika"), QStringLiteral("08:00"), QString(), [] {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.calls.size() == 2; }, 5000));
+        EXPECT_EQ(recorder.calls[1].timeout, -1);
+        EXPECT_FALSE(recorder.calls[1].hints.contains(QStringLiteral("resident")));
+
+        // Withdrawn before the service answered: closed as soon as its id is known.
+        notifier.withdraw(notifier.notifyResident(QStringLiteral("Pemika"), QStringLiteral("08:30"),
+                                                  QString(), actions(), {}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.closed == (QList<uint>{41, 43}); }, 5000));
+        notifier.withdraw(first); // gone already
+        QTest::qWait(200);
+        EXPECT_EQ(recorder.closed, (QList<uint>{41, 43}));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("client2"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("service2"));
 }
 
 #include "test_desktop_notifier.moc"
