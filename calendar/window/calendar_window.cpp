@@ -351,6 +351,9 @@ void CalendarWindow::finishStart() {
         m_desktop.TrayAdd(this, m_folder.path(u"hq.ico"), QString(),
                           [this](Desktop::TrayEvent event) { onTrayEvent(event); });
     m_engine->PlayFirstAlarm();
+    m_scheduleWatch = std::make_unique<ScheduleWatch>(m_folder.path(m_core.paths.AlarmFolder),
+                                                      [this] { ScheduleChanged(); });
+    m_scheduleWatch->setDays(m_clock.now().date(), m_picCal ? QDate(m_view.year, m_view.month, 1) : QDate());
     emit started();
 }
 
@@ -410,6 +413,8 @@ QString CalendarWindow::SetSchedule(QDate date) {
     m_picCal->setPalette(lines);
     m_view = view;
     renderCells();
+    if (m_scheduleWatch)
+        m_scheduleWatch->setDays(m_clock.now().date(), date);
     return view.error;
 }
 
@@ -474,6 +479,17 @@ void CalendarWindow::NextAlarmChanged() {
         armPrepare();
 }
 
+void CalendarWindow::ScheduleChanged() {
+    if (m_exited)
+        return;
+    m_engine->ScheduleChanged();
+    armPrepare();
+    if (m_picCal) {
+        if (const QString error = SetSchedule(QDate(m_view.year, m_view.month, 1)); !error.isEmpty())
+            qWarning("%s", qUtf8Printable(error));
+    }
+}
+
 void CalendarWindow::armPrepare() {
     const QDateTime prepareAt = m_engine->PrepareMoment();
     if (!prepareAt.isValid()) {
@@ -513,6 +529,8 @@ void CalendarWindow::onDateChanged(QDate today, QDate previous) {
         SetSchedule(today);
     else
         moveTodayColour(today);
+    if (m_scheduleWatch)
+        m_scheduleWatch->setDays(today, m_picCal ? QDate(m_view.year, m_view.month, 1) : QDate());
 }
 
 void CalendarWindow::stopPlayback() {

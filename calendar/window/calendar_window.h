@@ -9,6 +9,7 @@
 #include "calendar/window/month_grid.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/run_state.h"
+#include "calendar/window/schedule_watch.h"
 #include "foundation/clock.h"
 #include "foundation/desktop.h"
 #include "foundation/program_folder.h"
@@ -63,6 +64,8 @@ public:
     void Tick();
     // The alarm dialog filled the next-alarm slot again: prepares its clip if it is that close.
     void NextAlarmChanged();
+    // Another program changed the schedule files: the next alarm and the month's marks again.
+    void ScheduleChanged();
     // One step of the sliding text (the 100 ms timer calls it).
     void SlideStep();
     // Saves the places and keys, removes the icon and ends the program.
@@ -170,6 +173,7 @@ private:
     bool m_startPending = false;
     bool m_backgroundPart = false; // m_background holds only the collapsed strip
     PicturePreload* m_preload = nullptr;
+    std::unique_ptr<ScheduleWatch> m_scheduleWatch;
 };
 
 } // namespace pemika
