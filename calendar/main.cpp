@@ -177,6 +177,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     window.engine().PickNextDelivery();
+    if (core.settings.WakeSV == 1)
+        window.startWake(folder.helper(u"pemika_wake"), core.settings.WakeLead);
 
     if (!unwritable.isEmpty())
         desktop.ShowMessage(unwritable, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);

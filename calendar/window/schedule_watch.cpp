@@ -13,7 +13,7 @@
 namespace pemika {
 
 ScheduleWatch::ScheduleWatch(QString folder, std::function<void()> changed)
-    : m_folder(std::move(folder)), m_changed(std::move(changed)) {
+    : m_folder(QDir::cleanPath(folder)), m_changed(std::move(changed)) {
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     QObject::connect(&m_settle, &QTimer::timeout, &m_watcher, [this] { settle(); });
