@@ -504,6 +504,13 @@ void CalendarWindow::armWakeNow(std::function<void()> settled) {
     m_wake->whenSettled(std::move(settled));
 }
 
+void CalendarWindow::Resumed() {
+    if (m_exited)
+        return;
+    m_ticker.clockChanged();
+    updateWake(true);
+}
+
 void CalendarWindow::updateWake(bool force) {
     if (!m_wake || !m_wake->running())
         return;

@@ -73,6 +73,8 @@ public:
     // Arms the wake helper for the next alarm now (before the system sleeps); `settled` runs once
     // it has answered, or at once when there is no helper.
     void armWakeNow(std::function<void()> settled);
+    // The computer resumed: the clock, the alarms and the wake-up alarm at once.
+    void Resumed();
     // One step of the sliding text (the 100 ms timer calls it).
     void SlideStep();
     // Saves the places and keys, removes the icon and ends the program.
