@@ -24,4 +24,10 @@ QDateTime FindWakeMoment(const ProgramFolder& folder, const QString& alarmFolder
     return {};
 }
 
+QString WakeUnavailableText(const QString& reason, const QString& helper) {
+    return QStringLiteral("スリープ中のアラームでPCを起こせません (%1)。起こすには sudo setcap "
+                          "cap_wake_alarm+ep %2 を実行してください")
+        .arg(reason, helper);
+}
+
 } // namespace pemika

@@ -12,4 +12,8 @@ namespace pemika {
 QDateTime FindWakeMoment(const ProgramFolder& folder, const QString& alarmFolder, const WallMinute& after,
                          const QDateTime& zoneOf, int days = 7);
 
+// What the calendar's message bar and pemika_config's basic settings page say when pemika_wake
+// cannot wake the computer, with the one command that gives it the capability it needs.
+QString WakeUnavailableText(const QString& reason, const QString& helper);
+
 } // namespace pemika

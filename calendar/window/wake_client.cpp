@@ -135,12 +135,6 @@ void WakeClient::fail(const QString& reason) {
     }
 }
 
-QString WakeUnavailableText(const QString& reason, const QString& helper) {
-    return QStringLiteral("スリープ中のアラームでPCを起こせません (%1)。起こすには sudo setcap "
-                          "cap_wake_alarm+ep %2 を実行してください")
-        .arg(reason, helper);
-}
-
 void WakeClient::settle() {
     const QList<std::function<void()>> settled = std::exchange(m_settled, {});
     for (const auto& f : settled)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/core/wake_target.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QProcess>
@@ -58,9 +60,5 @@ private:
     QByteArray m_pending;
     QList<std::function<void()>> m_settled;
 };
-
-// What the message bar says when the helper cannot wake the computer, with the one command that
-// gives it the capability it needs.
-QString WakeUnavailableText(const QString& reason, const QString& helper);
 
 } // namespace pemika
