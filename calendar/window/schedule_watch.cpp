@@ -33,7 +33,9 @@ void ScheduleWatch::setDays(QDate today, QDate shownMonth) {
 QHash<QString, ScheduleWatch::Stamp> ScheduleWatch::takeStamps() const {
     QStringList names{EverydayFileName()};
     if (m_today.isValid()) {
-        for (const QDate day : {m_today, m_today.addDays(1)}) {
+        // The week the wake-up alarm looks ahead, not only the next alarm's two days.
+        for (int ahead = 0; ahead <= kDaysAhead; ++ahead) {
+            const QDate day = m_today.addDays(ahead);
             names << DayFileName(day) << WeekFileName(WeekdayIndex(day));
         }
     }

@@ -21,11 +21,13 @@ public:
     ScheduleWatch(const ScheduleWatch&) = delete;
     ScheduleWatch& operator=(const ScheduleWatch&) = delete;
 
-    // The files of `today` and the day after are watched, and the day files of `shownMonth`'s
-    // month are compared on every change of the folder. Takes the files as they are now.
+    // The files of `today` and the day after are watched; on every change of the folder the files
+    // of the coming week and the day files of `shownMonth`'s month are compared. Takes the files
+    // as they are now.
     void setDays(QDate today, QDate shownMonth);
 
     static constexpr int kSettleMs = 150;
+    static constexpr int kDaysAhead = 7;
 
 private:
     struct Stamp {

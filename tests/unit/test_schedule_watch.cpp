@@ -64,6 +64,7 @@ struct Change {
     std::function<void(const QString& folder)> before; // the folder as the calendar found it
     std::function<void(const QString& folder)> change;
     bool noticed;
+    bool monthShown = true;
 };
 
 } // namespace
@@ -93,6 +94,16 @@ TEST(ScheduleWatch, NoticesChangesToTheFilesOfTheNextAlarmAndTheMonthOnceEachAnd
              WriteInPlaceFromOutside(at(f, WeekFileName(WeekdayIndex(kToday.addDays(1)))), record);
          },
          true},
+        {"a day file of the coming week saved by rename, the grid not shown",
+         {},
+         [&](const QString& f) { SaveAtomically(at(f, DayFileName(kToday.addDays(7))), record); },
+         true,
+         false},
+        {"the day after the coming week saved by rename, the grid not shown",
+         {},
+         [&](const QString& f) { SaveAtomically(at(f, DayFileName(kToday.addDays(8))), record); },
+         false,
+         false},
         {"a day file of the month on show created",
          {},
          [&](const QString& f) { SaveAtomically(at(f, DayFileName(QDate(2026, 12, 28))), record); },
@@ -121,7 +132,7 @@ TEST(ScheduleWatch, NoticesChangesToTheFilesOfTheNextAlarmAndTheMonthOnceEachAnd
             c.before(dir.path());
         int count = 0;
         ScheduleWatch watch(dir.path(), [&] { ++count; });
-        watch.setDays(kToday, kToday);
+        watch.setDays(kToday, c.monthShown ? kToday : QDate());
         c.change(dir.path());
         if (c.noticed) {
             const qint64 took = WaitFor(count, 1);
