@@ -46,7 +46,7 @@ void WakeClient::stop() {
         return;
     m_failed = true; // its end is expected now
     m_process.closeWriteChannel();
-    // It ends at the end of its input; one that does not is not waited for.
+    // It ends at once at the end of its input; one that hangs is killed rather than waited for.
     if (!m_process.waitForFinished(500))
         m_process.kill();
     m_process.waitForFinished(500);
