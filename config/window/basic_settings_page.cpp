@@ -11,7 +11,7 @@
 namespace pemika {
 
 BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
-    : ConfigWindow(context, QStringLiteral("frmSKE002"), QStringLiteral("基本設定"), QSize(634, 339), 100, 1,
+    : ConfigWindow(context, QStringLiteral("frmSKE002"), QStringLiteral("基本設定"), QSize(634, 384), 100, 1,
                    parent, Qt::Dialog) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto textBox = [this](int index, const QRect& place, int limit) {
@@ -89,7 +89,7 @@ BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
     QPalette note = m_wakeNote->palette();
     note.setColor(QPalette::WindowText, QColor(255, 200, 120));
     m_wakeNote->setPalette(note);
-    m_wakeNote->setGeometry(m_wake->geometry().right() + 12, 308, 508 - m_wake->geometry().right() - 12, 30);
+    m_wakeNote->setGeometry(8, 336, 500, 44);
     m_wakeNote->hide();
 
     AddFrameButtons(520);
