@@ -587,6 +587,18 @@ TEST_F(CalendarWindowTest, TheWakeHelperIsArmedForTheNextAlarmOrItsRefusalIsSaid
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(armed().has_value());
     EXPECT_EQ(*armed(), QDateTime(QDate(2002, 3, 30), QTime(9, 15)));
+
+    // Before the computer sleeps: the lock is let go only once the helper holds the slot as it is
+    // now, here moved by a save the window has not been told of.
+    m_core.settings.NextAlarmTime = QStringLiteral("10:40");
+    bool ready = false;
+    m_window->armWakeNow([&] { ready = true; });
+    EXPECT_FALSE(ready);
+    waited.restart();
+    while (!ready && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(*armed(), QDateTime(QDate(2002, 3, 30), QTime(10, 40)));
     m_window->Exit();
 
     // A helper without the capability: its reason and the command to run, once.
