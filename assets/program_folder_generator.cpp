@@ -79,6 +79,8 @@ QList<std::pair<QString, QString>> SettingsTemplate() {
     add(QStringLiteral("RandomSV"), QStringLiteral("0"));
     add(QStringLiteral("RedSV"), QStringLiteral("1"));
     add(QStringLiteral("SyukujituAuto"), QStringLiteral("1"));
+    // Off: pemika_wake needs a capability that only the package's install gives it.
+    add(QStringLiteral("WakeSV"), QStringLiteral("0"));
     add(QStringLiteral("Viewer"), kViewer);
     for (int season = 0; season < 4; ++season)
         add(QStringLiteral("WPSE%1").arg(season + 1), SeasonPicture(season));

@@ -12,6 +12,7 @@
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/run_state.h"
+#include "calendar/window/sleep_guard.h"
 #include "calendar/window/window_places.h"
 #include "foundation/clock.h"
 #include "foundation/gui/fonts.h"
@@ -179,6 +180,14 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     window.engine().PickNextDelivery();
+    // The login manager waits for the wake-up alarm to be set before the computer sleeps.
+    SleepGuard sleepGuard(
+        QString(), [&window](std::function<void()> ready) { window.armWakeNow(std::move(ready)); },
+        [&window] { window.Resumed(); });
+    if (core.settings.WakeSV == 1) {
+        window.startWake(folder.helper(u"pemika_wake"), core.settings.WakeLead);
+        sleepGuard.start();
+    }
 
     if (!unwritable.isEmpty())
         desktop.ShowMessage(unwritable, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);

@@ -51,6 +51,9 @@ struct Settings {
     // 1: the national holidays are computed, and "Syukujitu" only adds days of the user's own.
     qint16 SyukujituAuto = 0;
     qint16 Only = 0;
+    // 1: pemika_wake wakes a suspended computer "WakeLead" seconds (default 60) before an alarm.
+    qint16 WakeSV = 0;
+    qint16 WakeLead = 60;
 };
 
 // The user's settings file, alarm folder and movie folder, stored relative to the program

@@ -144,6 +144,9 @@ QString LoadSettings(const ProgramFolder& folder, const StartupPaths& paths, Set
     s.CalBackColors[0] = keys.colour(QStringLiteral("CalBackColor1"));
     s.CalBackColors[1] = keys.colour(QStringLiteral("CalBackColor2"));
     s.Only = keys.int16(QStringLiteral("Only"));
+    s.WakeSV = keys.int16(QStringLiteral("WakeSV"));
+    if (const qint16 lead = keys.int16(QStringLiteral("WakeLead")); lead > 0)
+        s.WakeLead = lead;
     return keys.error();
 }
 

@@ -294,6 +294,16 @@ void AlarmEngine::CompleteHung(const QString& path) {
     m_host.mrqStart(IsBlank(message) ? note : message + QStringLiteral("  ") + note);
 }
 
+void AlarmEngine::ScheduleChanged() {
+    // An alarm that plays looks for the next when it ends, and one that is due rings first: either
+    // way the files are read again then.
+    const QDateTime now = m_clock.now();
+    if (m_state.PlaybackState == 1 || IsNextAlarmDue(m_core.settings, now))
+        return;
+    UpdateNextAlarm(m_folder, m_core.paths.AlarmFolder,
+                    std::max({ReachedMinute(now), m_rang, m_sleptThrough}), m_core.settings);
+}
+
 void AlarmEngine::changeDate(const QDateTime& now) {
     const QDate today = now.date();
     const QDate previous = m_lastSeenDate;

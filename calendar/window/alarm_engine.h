@@ -61,6 +61,8 @@ public:
     // Opens the pending alarm's clip ahead of its minute, when that minute is near and nothing
     // plays. At the minute CheckAlarm plays what the slot then says, prepared or not.
     void PrepareAlarm();
+    // The schedule files changed behind the calendar's back: looks for the next alarm again.
+    void ScheduleChanged();
 
     // The pending alarm plays: it can be put off.
     bool CanSnooze() const;

@@ -2,6 +2,7 @@
 
 #include "calendar/core/next_alarm.h"
 #include "calendar/core/schedule_files.h"
+#include "calendar/core/wake_target.h"
 #include "calendar/media/version_window.h"
 #include "calendar/media/viewer_window.h"
 #include "calendar/window/marquee_bar.h"
@@ -370,6 +371,9 @@ void CalendarWindow::finishStart() {
         m_desktop.TrayAdd(this, m_folder.path(u"hq.ico"), QString(),
                           [this](Desktop::TrayEvent event) { onTrayEvent(event); });
     m_engine->PlayFirstAlarm();
+    m_scheduleWatch = std::make_unique<ScheduleWatch>(m_folder.path(m_core.paths.AlarmFolder),
+                                                      [this] { ScheduleChanged(); });
+    m_scheduleWatch->setDays(m_clock.now().date(), m_picCal ? QDate(m_view.year, m_view.month, 1) : QDate());
     emit started();
 }
 
@@ -429,6 +433,8 @@ QString CalendarWindow::SetSchedule(QDate date) {
     m_picCal->setPalette(lines);
     m_view = view;
     renderCells();
+    if (m_scheduleWatch)
+        m_scheduleWatch->setDays(m_clock.now().date(), date);
     return view.error;
 }
 
@@ -486,11 +492,71 @@ void CalendarWindow::Tick() {
     m_engine->Tick();
     // Asked on every tick: the slot may have moved on since the last one.
     armPrepare();
+    updateWake(false);
 }
 
 void CalendarWindow::NextAlarmChanged() {
-    if (!m_exited)
-        armPrepare();
+    if (m_exited)
+        return;
+    armPrepare();
+    updateWake(true);
+}
+
+void CalendarWindow::startWake(const QString& helper, int leadSeconds) {
+    m_wakeHelper = helper;
+    m_wake = std::make_unique<WakeClient>(helper,
+                                          QStringList{QStringLiteral("--lead"), QString::number(leadSeconds)},
+                                          [this](const QString& reason) {
+                                              qWarning("pemika_wake: %s", qUtf8Printable(reason));
+                                              MrqStart(WakeUnavailableText(reason, m_wakeHelper));
+                                          });
+    m_wake->start();
+    updateWake(true);
+}
+
+void CalendarWindow::armWakeNow(std::function<void()> settled) {
+    if (!m_wake) {
+        settled();
+        return;
+    }
+    updateWake(true);
+    m_wake->whenSettled(std::move(settled));
+}
+
+void CalendarWindow::Resumed() {
+    if (m_exited)
+        return;
+    m_ticker.clockChanged();
+    updateWake(true);
+}
+
+void CalendarWindow::updateWake(bool force) {
+    if (!m_wake || !m_wake->running())
+        return;
+    const QDateTime now = m_clock.now();
+    const Settings& s = m_core.settings;
+    const QString key = s.NextAlarmTime + u' ' + DateText(s.NextAlarmDate) + u' ' + DateText(now.date());
+    if (!force && key == m_wakeKey)
+        return;
+    m_wakeKey = key;
+    // The slot is what the engine rings next; only without one are the days beyond it searched.
+    QDateTime target = NextAlarmAt(s, now);
+    if (!target.isValid())
+        target = FindWakeMoment(m_folder, m_core.paths.AlarmFolder,
+                                WallMinute{now.date().addDays(1), WallMinute::kMinutesPerDay - 1}, now, 6);
+    m_wake->setTarget(target);
+}
+
+void CalendarWindow::ScheduleChanged() {
+    if (m_exited)
+        return;
+    m_engine->ScheduleChanged();
+    armPrepare();
+    updateWake(true);
+    if (m_picCal) {
+        if (const QString error = SetSchedule(QDate(m_view.year, m_view.month, 1)); !error.isEmpty())
+            qWarning("%s", qUtf8Printable(error));
+    }
 }
 
 void CalendarWindow::armPrepare() {
@@ -557,6 +623,8 @@ void CalendarWindow::onDateChanged(QDate today, QDate previous) {
         SetSchedule(today);
     else
         moveTodayColour(today);
+    if (m_scheduleWatch)
+        m_scheduleWatch->setDays(today, m_picCal ? QDate(m_view.year, m_view.month, 1) : QDate());
 }
 
 void CalendarWindow::stopPlayback() {
@@ -814,6 +882,8 @@ void CalendarWindow::Exit() {
     // Its buttons would reach no one.
     if (m_alarmNotice != 0)
         m_desktop.Withdraw(std::exchange(m_alarmNotice, 0));
+    if (m_wake)
+        m_wake->stop();
     m_ticker.stop();
     m_prepareTimer.stop();
     m_timMrq.stop();

@@ -9,6 +9,8 @@
 #include "calendar/window/month_grid.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/run_state.h"
+#include "calendar/window/schedule_watch.h"
+#include "calendar/window/wake_client.h"
 #include "foundation/clock.h"
 #include "foundation/desktop.h"
 #include "foundation/program_folder.h"
@@ -63,6 +65,16 @@ public:
     void Tick();
     // The alarm dialog filled the next-alarm slot again: prepares its clip if it is that close.
     void NextAlarmChanged();
+    // Another program changed the schedule files: the next alarm and the month's marks again.
+    void ScheduleChanged();
+    // Keeps `helper` (pemika_wake) armed for the next alarm of the coming week, so that a
+    // suspended computer wakes for it. `leadSeconds`: how long before the alarm it wakes.
+    void startWake(const QString& helper, int leadSeconds);
+    // Arms the wake helper for the next alarm now (before the system sleeps); `settled` runs once
+    // it has answered, or at once when there is no helper.
+    void armWakeNow(std::function<void()> settled);
+    // The computer resumed: the clock, the alarms and the wake-up alarm at once.
+    void Resumed();
     // One step of the sliding text (the 100 ms timer calls it).
     void SlideStep();
     // Saves the places and keys, removes the icon and ends the program.
@@ -85,6 +97,7 @@ public:
 
     void ClickSkinButton(int index, Qt::MouseButton button = Qt::LeftButton);
     AlarmEngine& engine() { return *m_engine; }
+    const WakeClient* wakeClient() const { return m_wake.get(); }
     bool isExpanded() const { return m_calendarOpen == 1; }
     const Marquee& marquee() const { return m_marquee; }
     QMenu* popUpMenu() const { return m_mnuPopUp; }
@@ -177,6 +190,13 @@ private:
     bool m_startPending = false;
     bool m_backgroundPart = false; // m_background holds only the collapsed strip
     PicturePreload* m_preload = nullptr;
+    std::unique_ptr<ScheduleWatch> m_scheduleWatch;
+    // Sends the wake helper the next alarm's moment when the slot or the day has changed, or
+    // always when `force` (the files may hold a new alarm beyond the slot's two days).
+    void updateWake(bool force);
+    std::unique_ptr<WakeClient> m_wake;
+    QString m_wakeHelper;
+    QString m_wakeKey; // the slot and the day the helper was last armed for
 };
 
 } // namespace pemika

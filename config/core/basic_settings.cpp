@@ -22,6 +22,7 @@ BasicSettings LoadBasicSettings(const QString& settingsFile, const MemberTables&
     values.SyukujituAuto =
         ToInt16(ToNumber(file.value(kConfigSection, QStringLiteral("SyukujituAuto"))), &autoHolidays) &&
         autoHolidays == 1;
+    values.WakeSV = TrimSpaces(file.value(kConfigSection, QStringLiteral("WakeSV"))) == u"1";
     return values;
 }
 
@@ -51,17 +52,19 @@ QString SaveBasicSettings(const QString& settingsFile, const BasicSettings& valu
         names.append(parts.name);
         dirs.append(parts.dir);
     }
-    return WriteConfigKeys(settingsFile,
-                           {
-                               {QStringLiteral("Title"), TrimSpaces(values.Title)},
-                               {QStringLiteral("KeiMes2"), TrimSpaces(values.KeiMes2)},
-                               {QStringLiteral("KeiMes3"), TrimSpaces(values.KeiMes3)},
-                               {QStringLiteral("KeiMes5"), TrimSpaces(values.KeiMes5)},
-                               {QStringLiteral("Member"), TrimSpaces(JoinSettingsList(names))},
-                               {QStringLiteral("MemberDir"), TrimSpaces(JoinSettingsList(dirs))},
-                               {QStringLiteral("SyukujituAuto"),
-                                values.SyukujituAuto ? QStringLiteral("1") : QStringLiteral("0")},
-                           });
+    return WriteConfigKeys(
+        settingsFile,
+        {
+            {QStringLiteral("Title"), TrimSpaces(values.Title)},
+            {QStringLiteral("KeiMes2"), TrimSpaces(values.KeiMes2)},
+            {QStringLiteral("KeiMes3"), TrimSpaces(values.KeiMes3)},
+            {QStringLiteral("KeiMes5"), TrimSpaces(values.KeiMes5)},
+            {QStringLiteral("Member"), TrimSpaces(JoinSettingsList(names))},
+            {QStringLiteral("MemberDir"), TrimSpaces(JoinSettingsList(dirs))},
+            {QStringLiteral("SyukujituAuto"),
+             values.SyukujituAuto ? QStringLiteral("1") : QStringLiteral("0")},
+            {QStringLiteral("WakeSV"), values.WakeSV ? QStringLiteral("1") : QStringLiteral("0")},
+        });
 }
 
 } // namespace pemika

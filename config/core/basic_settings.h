@@ -17,6 +17,8 @@ struct BasicSettings {
     QString KeiMes5;
     QStringList entries;
     bool SyukujituAuto = false;
+    // "WakeSV": the calendar has pemika_wake wake a suspended computer for the next alarm.
+    bool WakeSV = false;
 
     bool operator==(const BasicSettings&) const = default;
 };
@@ -29,7 +31,7 @@ BasicSettings LoadBasicSettings(const QString& settingsFile, const MemberTables&
 QString AddMemberEntry(QStringList& entries, const QString& name, const QString& dir);
 
 // Writes "Title", "KeiMes2", "KeiMes3", "KeiMes5" (trimmed), then "Member" and "MemberDir"
-// (every entry followed by a comma), then "SyukujituAuto" (1 or 0), in this order. Stops at the
+// (every entry followed by a comma), then "SyukujituAuto" and "WakeSV" (1 or 0), in this order. Stops at the
 // first key that cannot be written and returns a description naming the file and the key; the
 // empty text on success.
 QString SaveBasicSettings(const QString& settingsFile, const BasicSettings& values);

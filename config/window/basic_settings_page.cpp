@@ -1,15 +1,17 @@
 #include "basic_settings_page.h"
 
+#include "calendar/core/wake_target.h"
 #include "config/core/basic_settings.h"
 #include "foundation/gui/byte_limited_text.h"
 
 #include <QEvent>
 #include <QPalette>
+#include <QProcess>
 
 namespace pemika {
 
 BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
-    : ConfigWindow(context, QStringLiteral("frmSKE002"), QStringLiteral("基本設定"), QSize(634, 319), 100, 1,
+    : ConfigWindow(context, QStringLiteral("frmSKE002"), QStringLiteral("基本設定"), QSize(634, 384), 100, 1,
                    parent, Qt::Dialog) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto textBox = [this](int index, const QRect& place, int limit) {
@@ -75,6 +77,21 @@ BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
     m_syukujituAuto->setPalette(colours);
     m_syukujituAuto->setGeometry(260, 296, m_syukujituAuto->sizeHint().width(), 18);
 
+    m_wake = new QCheckBox(QStringLiteral("スリープ中のアラームでPCを起こす"), picDummy());
+    m_wake->setObjectName(QStringLiteral("chkWake"));
+    m_wake->setFont(PageFont());
+    m_wake->setPalette(colours);
+    m_wake->setGeometry(8, 316, m_wake->sizeHint().width(), 18);
+    m_wakeNote = new QLabel(picDummy());
+    m_wakeNote->setObjectName(QStringLiteral("lblWakeNote"));
+    m_wakeNote->setFont(PageFont(false, 9));
+    m_wakeNote->setWordWrap(true);
+    QPalette note = m_wakeNote->palette();
+    note.setColor(QPalette::WindowText, QColor(255, 200, 120));
+    m_wakeNote->setPalette(note);
+    m_wakeNote->setGeometry(8, 336, 500, 44);
+    m_wakeNote->hide();
+
     AddFrameButtons(520);
 }
 
@@ -103,6 +120,53 @@ void BasicSettingsPage::LoadPage() {
     m_list->addItems(values.entries);
     m_autostart->setChecked(m_context.desktop.StartsAtLogin());
     m_syukujituAuto->setChecked(values.SyukujituAuto);
+    m_wake->setChecked(values.WakeSV);
+    probeWake();
+}
+
+BasicSettingsPage::~BasicSettingsPage() {
+    // A probe still running must not report to a page that is going.
+    if (m_probe) {
+        m_probe->disconnect(this);
+        m_probe->kill();
+        m_probe->waitForFinished(500);
+    }
+}
+
+void BasicSettingsPage::probeWake() {
+    const QString helper = m_context.folder.helper(u"pemika_wake");
+    if (m_probe) {
+        m_probe->disconnect(this);
+        m_probe->kill();
+        m_probe->waitForFinished(500);
+        m_probe->deleteLater();
+    }
+    auto* probe = new QProcess(this);
+    m_probe = probe;
+    const auto say = [this, probe, helper](const QString& reason) {
+        probe->deleteLater();
+        if (reason.isEmpty()) {
+            m_wakeNote->hide();
+            return;
+        }
+        m_wakeNote->setText(WakeUnavailableText(reason, helper));
+        m_wakeNote->setToolTip(m_wakeNote->text());
+        m_wakeNote->show();
+    };
+    // Its first line says whether it holds the capability; the closed input then ends it.
+    connect(probe, &QProcess::finished, this, [probe, say] {
+        const QString first =
+            QString::fromUtf8(probe->readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+        say(first == u"READY"             ? QString()
+            : first.startsWith(u"ERROR ") ? first.mid(6)
+                                          : QStringLiteral("pemika_wake が応答しません"));
+    });
+    connect(probe, &QProcess::errorOccurred, this, [probe, say](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            say(QStringLiteral("pemika_wake を起動できません: ") + probe->errorString());
+    });
+    probe->start(helper, {});
+    probe->closeWriteChannel();
 }
 
 void BasicSettingsPage::SetStartAtLogin(bool on) {
@@ -121,8 +185,9 @@ QStringList BasicSettingsPage::entries() const {
 }
 
 void BasicSettingsPage::Confirm() {
-    BasicSettings values{m_text[0]->text(), m_text[3]->text(), m_text[4]->text(),
-                         m_text[5]->text(), entries(),         m_syukujituAuto->isChecked()};
+    BasicSettings values{m_text[0]->text(),  m_text[3]->text(), m_text[4]->text(),
+                         m_text[5]->text(),  entries(),         m_syukujituAuto->isChecked(),
+                         m_wake->isChecked()};
     const QString error = SaveBasicSettings(m_context.settingsFile(), values);
     // Reloaded either way: the tables follow what the file now holds.
     m_context.members = LoadMembers(m_context.settingsFile());

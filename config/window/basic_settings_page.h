@@ -4,8 +4,11 @@
 #include "config/window/config_page.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProcess>
 
 #include <array>
 
@@ -16,6 +19,7 @@ class BasicSettingsPage final : public ConfigWindow {
     Q_OBJECT
 public:
     BasicSettingsPage(ConfigContext& context, QWidget* parent);
+    ~BasicSettingsPage() override;
 
     // Prepares the page and shows it modally (the menu waits while it is open).
     void ShowForm();
@@ -24,6 +28,9 @@ public:
     QListWidget* lstAny() const { return m_list; }
     QCheckBox* chkAutostart() const { return m_autostart; }
     QCheckBox* chkSyukujituAuto() const { return m_syukujituAuto; }
+    QCheckBox* chkWake() const { return m_wake; }
+    // Says, beside the box, why pemika_wake cannot wake this computer; hidden while it can.
+    QLabel* lblWakeNote() const { return m_wakeNote; }
     QPushButton* cmdAny(int index) const;
     QStringList entries() const;
 
@@ -47,6 +54,11 @@ private:
     QListWidget* m_list = nullptr;
     QCheckBox* m_autostart = nullptr;
     QCheckBox* m_syukujituAuto = nullptr;
+    QCheckBox* m_wake = nullptr;
+    QLabel* m_wakeNote = nullptr;
+    // Asks pemika_wake whether it may set the wake-up alarm, without waiting for the answer.
+    void probeWake();
+    QPointer<QProcess> m_probe;
 };
 
 } // namespace pemika

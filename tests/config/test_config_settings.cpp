@@ -193,24 +193,29 @@ TEST(BasicSettings, ConfirmWritesTheKeysInOrderWithACommaAfterEachEntry) {
         S(u" 警告2 "),
         S(u"警告3"),
         {MemberListEntry(u"さくら", u"sample"), MemberListEntry(QString(20, QChar(0x3042)), u"team")},
+        true,
         true};
     ASSERT_TRUE(SaveBasicSettings(file, values).isEmpty());
     EXPECT_EQ(FileText(dir), S(u"[CONFIG]\r\nSplashSV=1\r\nTitle=My title\r\nKeiMes2=消すよ@crlf本当に？\r\n"
                                u"KeiMes3=警告2\r\nKeiMes5=警告3\r\n") +
                                  S(u"Member=さくら,") + QString(20, QChar(0x3042)) +
-                                 S(u",\r\nMemberDir=sample,team,\r\nSyukujituAuto=1\r\n"));
+                                 S(u",\r\nMemberDir=sample,team,\r\nSyukujituAuto=1\r\nWakeSV=1\r\n"));
     EXPECT_EQ(LoadMembers(file).MemberDirs, (QStringList{QString(), S(u"sample"), S(u"team")}));
     const BasicSettings loaded = LoadBasicSettings(file, LoadMembers(file));
     EXPECT_EQ(loaded.entries, values.entries);
     EXPECT_TRUE(loaded.SyukujituAuto);
+    EXPECT_TRUE(loaded.WakeSV);
 
     // An empty list writes empty values; existing keys are rewritten where they stand.
     values.entries.clear();
     values.SyukujituAuto = false;
+    values.WakeSV = false;
     ASSERT_TRUE(SaveBasicSettings(file, values).isEmpty());
     EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("Member"), file), QString());
-    EXPECT_TRUE(FileText(dir).endsWith(QStringLiteral("Member=\r\nMemberDir=\r\nSyukujituAuto=0\r\n")));
+    EXPECT_TRUE(
+        FileText(dir).endsWith(QStringLiteral("Member=\r\nMemberDir=\r\nSyukujituAuto=0\r\nWakeSV=0\r\n")));
     EXPECT_FALSE(LoadBasicSettings(file, LoadMembers(file)).SyukujituAuto);
+    EXPECT_FALSE(LoadBasicSettings(file, LoadMembers(file)).WakeSV);
     EXPECT_EQ(LoadMembers(file).MemberCount, 0);
 }
 

@@ -422,3 +422,61 @@ TEST_F(ConfigWindowTest, UtilityOperationsLogIntoTheLogWindow) {
     page->cmdAny(1)->click();
     EXPECT_FALSE(page->isVisible());
 }
+
+TEST_F(ConfigWindowTest, WakeBoxWritesItsKeyAndANoteSaysWhyTheHelperCannotWakeTheComputer) {
+    struct Case {
+        const char* what;
+        const char* script; // pemika_wake's stand-in; none: no helper at all
+        bool note;
+        const char16_t* says;
+    };
+    const Case cases[] = {
+        {"without the capability", "echo 'ERROR no permission to wake the computer'; exit 3", true,
+         u"no permission to wake the computer"},
+        {"no helper", nullptr, true, u"pemika_wake を起動できません"},
+        {"with the capability", "echo READY; read line", false, u""},
+    };
+    const QString helper = m_dir.folder().helper(u"pemika_wake");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(helper);
+        if (c.script) {
+            QFile script(helper);
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n");
+            script.write(c.script);
+            script.write("\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        MenuWindow menu(m_context);
+        ASSERT_TRUE(menu.ShowForm());
+        menu.cmdAny(0)->click();
+        BasicSettingsPage* page = menu.basicPage();
+        ASSERT_NE(page, nullptr);
+        QCheckBox* box = page->chkWake();
+        EXPECT_EQ(box->text(), S(u"スリープ中のアラームでPCを起こす"));
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_LE(box->geometry().bottom(), page->height());
+        EXPECT_FALSE(box->isChecked()); // no key in the fixture's file, then "0": off
+
+        QLabel* note = page->lblWakeNote();
+        const bool shown = QTest::qWaitFor([&] { return note->isVisible(); }, c.note ? 3000 : 500);
+        EXPECT_EQ(shown, c.note);
+        if (c.note) {
+            EXPECT_TRUE(note->text().contains(QString::fromUtf16(c.says))) << note->text().toStdString();
+            EXPECT_TRUE(note->text().contains(QStringLiteral("sudo setcap cap_wake_alarm+ep ") + helper));
+        }
+
+        const QString before = key(QStringLiteral("WakeSV"));
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(key(QStringLiteral("WakeSV")), before); // nothing before "確定"
+        page->cmdAny(0)->click();
+        EXPECT_EQ(key(QStringLiteral("WakeSV")), QStringLiteral("1"));
+        QTest::mouseClick(box, Qt::LeftButton);
+        page->cmdAny(0)->click();
+        EXPECT_EQ(key(QStringLiteral("WakeSV")), QStringLiteral("0"));
+        page->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

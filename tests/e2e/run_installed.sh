@@ -28,7 +28,7 @@ deb=$(tail -n 1 "$work/package.log")
 pass "$(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libgstreamer-plugins-base1.0-0 gstreamer1.0-plugins-good gstreamer1.0-libav \
-    fonts-ipafont-gothic fonts-liberation2; do
+    fonts-ipafont-gothic fonts-liberation2 libcap2-bin; do
     [[ $depends == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
 done
 pass "its dependencies: computed ones and the runtime packages"
@@ -46,6 +46,13 @@ done
 player=$(find "$stage/usr/lib" -path '*/pemika/pemika_play')
 [[ -n $player && -x $player ]] || fail "the package lacks the player program under /usr/lib/<multiarch>/pemika/"
 [[ -d $stage/usr/share/pemika/alarm ]] || fail "the template lacks its alarm folder"
+waker=$(find "$stage/usr/lib" -path '*/pemika/pemika_wake')
+[[ -n $waker && -x $waker ]] || fail "the package lacks pemika_wake beside the player program"
+# The capability is given where the package put the helper, by the maintainer script alone.
+dpkg-deb -e "$deb" "$work/control"
+grep -q "^ *helper=\"${waker#"$stage"}\"\$" "$work/control/postinst" &&
+    grep -q 'setcap cap_wake_alarm+ep "\$helper"' "$work/control/postinst" ||
+    fail "postinst does not give ${waker#"$stage"} cap_wake_alarm: $(cat "$work/control/postinst")"
 pass "installed layout: programs, player ${player#"$stage"}, template, entries, icons, metainfo"
 
 desktop-file-validate "$stage/usr/share/applications/pemika.desktop" \
@@ -55,7 +62,7 @@ appstreamcli validate --no-net "$stage/usr/share/metainfo/org.pemika.Pemika.meta
     >"$work/appstream.log" 2>&1 || fail "appstreamcli refused the metainfo: $(cat "$work/appstream.log")"
 pass "desktop entries and metainfo validate"
 
-for file in "$stage/usr/bin/pemika" "$stage/usr/bin/pemika_config" "$player"; do
+for file in "$stage/usr/bin/pemika" "$stage/usr/bin/pemika_config" "$player" "$waker"; do
     readelf -d "$file" | grep -Eq 'NEEDED.*san' && fail "$file links a sanitizer runtime"
     readelf -d "$file" | grep -Eq 'R(UN)?PATH' && fail "$file carries a library search path"
 done

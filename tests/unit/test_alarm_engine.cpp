@@ -733,3 +733,30 @@ TEST_F(AlarmEngineTest, OnlyThePendingAlarmCanBeSnoozed) {
     }
     EXPECT_FALSE(m_dir.exists(kAlarmFolder + SnoozeFileName()));
 }
+
+TEST_F(AlarmEngineTest, AScheduleChangedFromOutsideIsReadAgainUnlessAnAlarmIsPlayingOrDue) {
+    update();
+    engine();
+    ASSERT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("-"));
+
+    // Imported while nothing plays: found at once, not at the next alarm or the next day.
+    everyday({S(u"07:02@n読み込み@nsakura\\wake.wav")});
+    engine().ScheduleChanged();
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("07:02"));
+    EXPECT_EQ(m_core.settings.NextAlarmDate, kToday);
+
+    // While the alarm plays, the slot still names it; its end looks again.
+    tickAt(At(7, 2, 1));
+    ASSERT_EQ(m_state.PlaybackState, 1);
+    everyday({S(u"07:02@n読み込み@nsakura\\wake.wav"), S(u"07:05@n次@nsakura\\next.wav")});
+    engine().ScheduleChanged();
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("07:02"));
+    m_viewer.finish();
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("07:05"));
+
+    // Due but not rung yet (the tick has not come): it rings before anything else is looked for.
+    m_clock.set(At(7, 5, 0));
+    everyday({S(u"07:06@n後@nsakura\\later.wav")});
+    engine().ScheduleChanged();
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("07:05"));
+}

@@ -10,10 +10,13 @@
 #include "temp_program_folder.h"
 #include "test_pictures.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QSaveFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -624,4 +627,70 @@ TEST_F(CalendarWindowTest, TheTrayMenuOffersLaterOnlyWhileAnAlarmPlays) {
     EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("08:50"));
     EXPECT_TRUE(m_core.settings.NextAlarmSnoozed);
     EXPECT_FALSE(offered());
+}
+
+TEST_F(CalendarWindowTest, AnAlarmWrittenByAnotherProgramIsTheNextAlarmWithinASecondAndMarksItsDay) {
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+    m_window->ClickSkinButton(2); // the grid, March 2002
+    ASSERT_TRUE(m_window->isExpanded());
+    ASSERT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("-"));
+    // Today, 30 March 2002, is cell 34. Written as pemika_config writes it: beside, then renamed.
+    ASSERT_EQ(WriteDayFile(m_dir.path(QStringLiteral("alarm\\") + DayFileName(QDate(2002, 3, 30))), 3,
+                           {S(u"08:02@n読み込み@nteam\\a.wav")}),
+              QString());
+    QElapsedTimer waited;
+    waited.start();
+    while (m_core.settings.NextAlarmTime != QStringLiteral("08:02") && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("08:02"));
+    EXPECT_EQ(m_core.settings.NextAlarmDate, QDate(2002, 3, 30));
+    EXPECT_EQ(label(QStringLiteral("lblMark_34"))->text(), QStringLiteral("(3)"));
+}
+
+TEST_F(CalendarWindowTest, TheWakeHelperIsArmedForTheNextAlarmOrItsRefusalIsSaidInTheBar) {
+    // The real helper: the machines' tests run as root, which holds cap_wake_alarm.
+    m_dir.writeRecords(QStringLiteral("alarm\\") + EverydayFileName(),
+                       {kHeaderRecord.toString(), S(u"09:15@n朝@nteam\\a.wav")});
+    UpdateNextAlarm(m_dir.folder(), QStringLiteral("alarm\\"), m_clock.now(), m_core.settings);
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+    m_window->startWake(QStringLiteral(PEMIKA_WAKE), 60);
+    const auto armed = [&] { return m_window->wakeClient()->armed(); };
+    QElapsedTimer waited;
+    waited.start();
+    while (!armed() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(armed().has_value());
+    EXPECT_EQ(*armed(), QDateTime(QDate(2002, 3, 30), QTime(9, 15)));
+
+    // Before the computer sleeps: the lock is let go only once the helper holds the slot as it is
+    // now, here moved by a save the window has not been told of.
+    m_core.settings.NextAlarmTime = QStringLiteral("10:40");
+    bool ready = false;
+    m_window->armWakeNow([&] { ready = true; });
+    EXPECT_FALSE(ready);
+    waited.restart();
+    while (!ready && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(*armed(), QDateTime(QDate(2002, 3, 30), QTime(10, 40)));
+    m_window->Exit();
+
+    // A helper without the capability: its reason and the command to run, once.
+    QTemporaryDir dir;
+    const QString refusing = dir.filePath(QStringLiteral("pemika_wake"));
+    QFile script(refusing);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho 'ERROR no permission to wake the computer'\nexit 3\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto window = std::make_unique<CalendarWindow>(m_dir.folder(), m_core, m_state, m_desktop, m_clock,
+                                                   m_random, m_viewer);
+    window->startWake(refusing, 60);
+    waited.restart();
+    while (window->marquee().text().isEmpty() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(window->marquee().text(),
+              WakeUnavailableText(QStringLiteral("no permission to wake the computer"), refusing));
+    EXPECT_TRUE(
+        window->marquee().text().contains(QStringLiteral("sudo setcap cap_wake_alarm+ep ") + refusing));
 }
