@@ -55,8 +55,14 @@ void AlarmEngine::refuse(const QString& stored) {
 
 void AlarmEngine::Tick() {
     const QDateTime tick = m_clock.now();
-    if (m_lastTick.isValid() && m_lastTick.msecsTo(tick) > kAsleepMs)
-        m_sleptThrough = std::max(m_sleptThrough, ReachedMinute(tick).previous());
+    if (m_lastTick.isValid() && m_lastTick.msecsTo(tick) > kAsleepMs) {
+        const WallMinute slept = ReachedMinute(tick).previous();
+        // Only the pending alarm rings late: every other one of those minutes is said instead.
+        const WallMinute from = handledThrough(ReachedMinute(m_lastTick));
+        if (from < slept && m_host.passedOver)
+            m_host.passedOver(from, slept, unrungSlot());
+        m_sleptThrough = std::max(m_sleptThrough, slept);
+    }
     m_lastTick = tick;
     CheckAlarm();
     const QDateTime now = m_clock.now();
@@ -72,6 +78,8 @@ void AlarmEngine::CheckAlarm() {
     if (m_state.PlaybackState == 0 && IsNextAlarmDue(s, now)) {
         m_state.PlaybackState = 1;
         m_rang = NextAlarmMinute(s);
+        if (m_host.handled)
+            m_host.handled(HandledThrough());
         // Taken before the play: a file that fails at once completes and moves the slot on.
         const QString time = s.NextAlarmTime;
         const QString message = s.NextAlarmMessage;
@@ -86,6 +94,28 @@ void AlarmEngine::CheckAlarm() {
             refuse(file);
     }
     checkDelivery(now);
+}
+
+WallMinute AlarmEngine::unrungSlot() const {
+    const WallMinute slot = NextAlarmMinute(m_core.settings);
+    if (m_state.PlaybackState == 1 && slot == m_rang)
+        return {};
+    return slot;
+}
+
+WallMinute AlarmEngine::handledThrough(const WallMinute& reached) const {
+    WallMinute through = reached;
+    // While an alarm plays, the ones whose minutes come meanwhile ring after it; a pending alarm
+    // not yet rung rings when nothing plays. Neither is handled yet.
+    if (m_state.PlaybackState == 1 && m_rang.isValid())
+        through = std::min(through, m_rang);
+    if (const WallMinute slot = unrungSlot(); slot.isValid())
+        through = std::min(through, slot.previous());
+    return std::max(through, m_sleptThrough);
+}
+
+WallMinute AlarmEngine::HandledThrough() const {
+    return handledThrough(ReachedMinute(m_clock.now()));
 }
 
 QDateTime AlarmEngine::PrepareMoment() const {
@@ -256,6 +286,8 @@ void AlarmEngine::changeDate(const QDateTime& now) {
         UpdateNextAlarm(m_folder, m_core.paths.AlarmFolder,
                         std::max({yesterdaysLast, m_rang, m_sleptThrough}), s);
     }
+    if (m_host.handled)
+        m_host.handled(HandledThrough());
 
     const QString todayFile = m_folder.path(m_core.paths.AlarmFolder + TodayFileName());
     if (!QFileInfo::exists(todayFile)) {
