@@ -61,6 +61,12 @@ public:
     // runs `onActivated`. Where the desktop shows none, nothing happens and nothing fails.
     virtual void Notify(const QString& summary, const QString& body, const QString& picture,
                         std::function<void()> onActivated) = 0;
+    // The same, offering the activation under the name `action` where the desktop shows buttons.
+    virtual void NotifyWithAction(const QString& summary, const QString& body, const QString& picture,
+                                  const QString& action, std::function<void()> onActivated) {
+        Q_UNUSED(action);
+        Notify(summary, body, picture, std::move(onActivated));
+    }
 };
 
 } // namespace pemika

@@ -79,6 +79,11 @@ public:
         record(QStringLiteral("Notify"), summary + u'|' + body + u'|' + picture);
         notificationActivated = std::move(onActivated);
     }
+    void NotifyWithAction(const QString& summary, const QString& body, const QString& picture,
+                          const QString& action, std::function<void()> onActivated) override {
+        record(QStringLiteral("NotifyWithAction"), summary + u'|' + body + u'|' + picture + u'|' + action);
+        notificationActivated = std::move(onActivated);
+    }
 
 private:
     void record(const QString& name, const QString& argument = {}) {

@@ -4,6 +4,7 @@
 #include "calendar/core/schedule_files.h"
 #include "calendar/media/version_window.h"
 #include "calendar/window/marquee_bar.h"
+#include "calendar/window/missed_alarm_window.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/skin_button.h"
 #include "calendar/window/window_places.h"
@@ -107,7 +108,8 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
                                Desktop& desktop, const Clock& clock, Random& random, ViewerPort& viewer,
                                QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_folder(folder),
-      m_core(core), m_state(state), m_desktop(desktop), m_clock(clock), m_viewer(viewer) {
+      m_core(core), m_state(state), m_desktop(desktop), m_clock(clock), m_viewer(viewer),
+      m_missed(folder, core.paths.AlarmFolder, clock) {
     setObjectName(QStringLiteral("frmSKE001"));
     setFixedSize(kWidth, kCollapsedHeight);
     buildControls();
@@ -120,6 +122,10 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
     host.checkSoon = [this] { QTimer::singleShot(0, this, &CalendarWindow::Tick); };
     host.alarmStarted = [this](const QString& time, const QString& message, const QString& file,
                                MediaKind kind) { notifyAlarm(time, message, file, kind); };
+    host.handled = [this](const WallMinute& minute) { rememberHandled(minute); };
+    host.passedOver = [this](const WallMinute& after, const WallMinute& through, const WallMinute& except) {
+        reportMissed(m_missed.Between(after, through, except));
+    };
     m_engine =
         std::make_unique<AlarmEngine>(m_folder, m_core, m_state, m_clock, random, m_desktop, m_viewer, host);
     connect(&m_ticker, &MinuteTicker::tick, this, &CalendarWindow::Tick);
@@ -351,6 +357,9 @@ void CalendarWindow::finishStart() {
         m_desktop.TrayAdd(this, m_folder.path(u"hq.ico"), QString(),
                           [this](Desktop::TrayEvent event) { onTrayEvent(event); });
     m_engine->PlayFirstAlarm();
+    // After the first frame: the walk over the schedule files since the last run may take a while.
+    reportMissed(m_missed.SinceRemembered());
+    rememberHandled(m_engine->HandledThrough());
     emit started();
 }
 
@@ -505,6 +514,53 @@ void CalendarWindow::notifyAlarm(const QString& time, const QString& message, co
                          raise();
                          activateWindow();
                      });
+}
+
+void CalendarWindow::rememberHandled(const WallMinute& minute) {
+    const QString error = m_missed.Remember(minute);
+    if (!error.isEmpty())
+        qWarning("%s", qUtf8Printable(error));
+}
+
+void CalendarWindow::reportMissed(const MissedAlarmReport& report) {
+    for (const QString& problem : report.problems)
+        qWarning("%s", qUtf8Printable(problem));
+    if (report.isEmpty())
+        return;
+    m_missedReport.alarms += report.alarms;
+    m_missedReport.older += report.older;
+    MrqStart(MissedAlarmsBarText(report));
+    const QString title = TrimSpaces(m_core.settings.Title);
+    m_desktop.NotifyWithAction(title.isEmpty() ? QStringLiteral("Pemika") : title,
+                               MissedAlarmsNotificationText(report, m_core.catalogues), QString(),
+                               QStringLiteral("すべて表示"), [this] {
+                                   if (!m_exited)
+                                       showMissedAlarms();
+                               });
+    if (m_missedWindow)
+        m_missedWindow->setReport(m_missedReport, m_core.catalogues);
+}
+
+void CalendarWindow::showMissedAlarms() {
+    if (!m_missedWindow) {
+        m_missedWindow = new MissedAlarmWindow(this);
+        m_missedWindow->setAttribute(Qt::WA_DeleteOnClose);
+        m_missedWindow->play = [this](const QString& file) { playMissed(file); };
+    }
+    m_missedWindow->setReport(m_missedReport, m_core.catalogues);
+    m_missedWindow->show();
+    m_missedWindow->raise();
+    m_missedWindow->activateWindow();
+}
+
+void CalendarWindow::playMissed(const QString& file) {
+    // The same rule as an alarm's: only a file inside a member's folder is played.
+    if (!IsMemberMediaPath(file))
+        return;
+    if (m_viewer.IsPlaying())
+        stopPlayback();
+    m_viewer.PlayMedia(QStringLiteral("Viewer"), m_folder.path(m_core.paths.MovieFolder + file),
+                       MediaKindOf(file));
 }
 
 void CalendarWindow::onDateChanged(QDate today, QDate previous) {
@@ -766,6 +822,7 @@ void CalendarWindow::Exit() {
     const QString error = SaveWindowPlaces(file, places, m_core.settings.MrqColor, m_core.settings.Only);
     if (!error.isEmpty())
         qWarning("%s", qUtf8Printable(error));
+    rememberHandled(m_engine->HandledThrough());
     m_desktop.TrayDelete(this);
     m_ticker.stop();
     m_prepareTimer.stop();

@@ -27,7 +27,7 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QString appName, QString d
 }
 
 void DesktopNotifier::notify(const QString& summary, const QString& body, const QString& picture,
-                             std::function<void()> onActivated) {
+                             std::function<void()> onActivated, const QString& action) {
     if (!m_bus.isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
@@ -36,7 +36,7 @@ void DesktopNotifier::notify(const QString& summary, const QString& body, const 
     if (!picture.isEmpty())
         hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(picture).toString());
     // "default" is the action of a click on the notification itself.
-    const QStringList actions{QStringLiteral("default"), QStringLiteral("開く")};
+    const QStringList actions{QStringLiteral("default"), action};
     call << m_appName << uint(0) << m_desktopEntry << summary << body << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

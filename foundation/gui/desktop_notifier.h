@@ -20,9 +20,9 @@ public:
     DesktopNotifier(QDBusConnection bus, QString appName, QString desktopEntry, QObject* parent = nullptr);
 
     // `picture` is a file path or empty. `onActivated` runs when the user activates the
-    // notification.
+    // notification; `action` names that activation where the desktop shows it as a button.
     void notify(const QString& summary, const QString& body, const QString& picture,
-                std::function<void()> onActivated);
+                std::function<void()> onActivated, const QString& action = QStringLiteral("開く"));
 
 private slots:
     void actionInvoked(uint id, const QString& action);

@@ -234,16 +234,22 @@ QString QtDesktop::SetStartAtLogin(bool on, const QString& program) {
 
 void QtDesktop::Notify(const QString& summary, const QString& body, const QString& picture,
                        std::function<void()> onActivated) {
+    NotifyWithAction(summary, body, picture, QStringLiteral("開く"), std::move(onActivated));
+}
+
+void QtDesktop::NotifyWithAction(const QString& summary, const QString& body, const QString& picture,
+                                 const QString& action, std::function<void()> onActivated) {
 #ifdef Q_OS_WIN
     Q_UNUSED(summary);
     Q_UNUSED(body);
     Q_UNUSED(picture);
+    Q_UNUSED(action);
     Q_UNUSED(onActivated);
 #else
     if (!m_notifier)
         m_notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(), m_title,
                                                        QStringLiteral("pemika"));
-    m_notifier->notify(summary, body, picture, std::move(onActivated));
+    m_notifier->notify(summary, body, picture, std::move(onActivated), action);
 #endif
 }
 

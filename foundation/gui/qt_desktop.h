@@ -54,6 +54,8 @@ public:
     bool StartsAtLogin() const override;
     QString SetStartAtLogin(bool on, const QString& program) override;
     // Through the session bus's notification service, as the desktop entry "pemika".
+    void NotifyWithAction(const QString& summary, const QString& body, const QString& picture,
+                          const QString& action, std::function<void()> onActivated) override;
     void Notify(const QString& summary, const QString& body, const QString& picture,
                 std::function<void()> onActivated) override;
 
