@@ -58,10 +58,12 @@ void AlarmEngine::Tick() {
     if (m_lastTick.isValid() && m_lastTick.msecsTo(tick) > kAsleepMs) {
         const WallMinute slept = ReachedMinute(tick).previous();
         // Only the pending alarm rings late: every other one of those minutes is said instead.
-        const WallMinute from = handledThrough(ReachedMinute(m_lastTick));
+        const WallMinute from = std::max(handledThrough(ReachedMinute(m_lastTick)), m_sleptThrough);
         if (from < slept && m_host.passedOver)
             m_host.passedOver(from, slept, unrungSlot());
         m_sleptThrough = std::max(m_sleptThrough, slept);
+        if (m_host.handled)
+            m_host.handled(HandledThrough());
     }
     m_lastTick = tick;
     CheckAlarm();
@@ -105,13 +107,16 @@ WallMinute AlarmEngine::unrungSlot() const {
 
 WallMinute AlarmEngine::handledThrough(const WallMinute& reached) const {
     WallMinute through = reached;
-    // While an alarm plays, the ones whose minutes come meanwhile ring after it; a pending alarm
-    // not yet rung rings when nothing plays. Neither is handled yet.
+    // While an alarm plays, the ones whose minutes come meanwhile ring after it.
     if (m_state.PlaybackState == 1 && m_rang.isValid())
         through = std::min(through, m_rang);
+    // Those of minutes slept through are reported.
+    through = std::max(through, m_sleptThrough);
+    // A pending alarm not yet rung rings when nothing plays, however late: after a crash before
+    // then it is reported, at the cost of saying again the ones reported after it.
     if (const WallMinute slot = unrungSlot(); slot.isValid())
         through = std::min(through, slot.previous());
-    return std::max(through, m_sleptThrough);
+    return through;
 }
 
 WallMinute AlarmEngine::HandledThrough() const {

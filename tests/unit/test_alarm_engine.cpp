@@ -332,10 +332,16 @@ TEST_F(AlarmEngineTest, TheHandledMinuteIsTheRingingAlarmsOwnAndTheDaysEnd) {
     EXPECT_EQ(m_handled[0], (WallMinute{kToday, 7 * 60 + 30}));
     m_viewer.finish();
     EXPECT_EQ(m_engine->HandledThrough(), (WallMinute{kToday, 7 * 60 + 30}));
+    // Idle minutes are not written.
+    for (int minute = 31; minute < 34; ++minute)
+        tickAt(At(7, minute, 0));
+    EXPECT_EQ(m_handled.size(), 1);
+    for (int minute = 0; minute < 60; ++minute)
+        tickAt(At(23, minute, 0));
     tickAt(At(0, 0, 1, kToday.addDays(1)));
-    ASSERT_EQ(m_handled.size(), 2);
-    // The new day's slot is 07:30 again, far ahead: everything up to now is handled.
-    EXPECT_EQ(m_handled[1], (WallMinute{kToday.addDays(1), 0}));
+    // The new day's slot is 07:30 again, ahead: everything up to now is handled.
+    EXPECT_EQ(m_handled.size(), 3); // the jump to 23:00 counts as a sleep
+    EXPECT_EQ(m_handled.last(), (WallMinute{kToday.addDays(1), 0}));
 }
 
 TEST_F(AlarmEngineTest, AMissingFileStillCompletesAndShowsTheMessage) {
