@@ -67,6 +67,8 @@ public:
         Q_UNUSED(action);
         Notify(summary, body, picture, std::move(onActivated));
     }
+    // Runs `beforeSleep` each time the computer is about to sleep, where the system says so.
+    virtual void WatchSleep(std::function<void()> beforeSleep) { Q_UNUSED(beforeSleep); }
 };
 
 } // namespace pemika

@@ -21,6 +21,7 @@ public:
     QString startAtLoginError;                   // what SetStartAtLogin reports; empty: it works
     TrayHandler trayHandler;                     // what the window asked to hear from its icon
     std::function<void()> notificationActivated; // the last notification's activation
+    std::function<void()> beforeSleep;
     // Runs while a message box is open, as timer ticks would.
     std::function<void()> whileMessageOpen;
 
@@ -79,6 +80,7 @@ public:
         record(QStringLiteral("Notify"), summary + u'|' + body + u'|' + picture);
         notificationActivated = std::move(onActivated);
     }
+    void WatchSleep(std::function<void()> onSleep) override { beforeSleep = std::move(onSleep); }
     void NotifyWithAction(const QString& summary, const QString& body, const QString& picture,
                           const QString& action, std::function<void()> onActivated) override {
         record(QStringLiteral("NotifyWithAction"), summary + u'|' + body + u'|' + picture + u'|' + action);

@@ -360,6 +360,11 @@ void CalendarWindow::finishStart() {
     // After the first frame: the walk over the schedule files since the last run may take a while.
     reportMissed(m_missed.SinceRemembered());
     rememberHandled(m_engine->HandledThrough());
+    // A computer that never wakes again, or is switched off asleep, still leaves its minute.
+    m_desktop.WatchSleep([this] {
+        if (!m_exited)
+            rememberHandled(m_engine->HandledThrough());
+    });
     emit started();
 }
 

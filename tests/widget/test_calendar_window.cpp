@@ -594,6 +594,13 @@ TEST_F(CalendarWindowTest, AlarmsThatCameDueWhileOffAreSaidOnceAndListedForPlayi
 
     // Said once: the start remembered them as handled.
     EXPECT_EQ(MissedAlarms(m_dir.folder(), QStringLiteral("alarm\\"), m_clock).SinceRemembered().total(), 0);
+
+    // Before the computer sleeps the minute is written, for a computer that is then switched off.
+    m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, 40)));
+    ASSERT_TRUE(m_desktop.beforeSleep);
+    m_desktop.beforeSleep();
+    EXPECT_EQ(MissedAlarms(m_dir.folder(), QStringLiteral("alarm\\"), m_clock).Remembered(),
+              (WallMinute{QDate(2002, 3, 30), 8 * 60 + 40}));
 }
 
 TEST_F(CalendarWindowTest, AFirstStartOrNothingMissedSaysNothing) {
