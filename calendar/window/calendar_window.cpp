@@ -534,6 +534,14 @@ void CalendarWindow::reportMissed(const MissedAlarmReport& report) {
         return;
     m_missedReport.alarms += report.alarms;
     m_missedReport.older += report.older;
+    // Also in the output, where a log of the run keeps them.
+    qInfo("%s", qUtf8Printable(MissedAlarmsBarText(report)));
+    for (const MissedAlarm& missed : report.alarms) {
+        const MissedAlarmLine line = DescribeMissedAlarm(missed, m_core.catalogues);
+        const QString text = QStringList{line.date, line.time, line.member, line.message, line.file}.join(
+            QStringLiteral("  "));
+        qInfo("%s", qUtf8Printable(text));
+    }
     MrqStart(MissedAlarmsBarText(report));
     const QString title = TrimSpaces(m_core.settings.Title);
     m_desktop.NotifyWithAction(title.isEmpty() ? QStringLiteral("Pemika") : title,
