@@ -80,8 +80,6 @@ void AlarmEngine::CheckAlarm() {
     if (m_state.PlaybackState == 0 && IsNextAlarmDue(s, now)) {
         m_state.PlaybackState = 1;
         m_rang = NextAlarmMinute(s);
-        if (m_host.handled)
-            m_host.handled(HandledThrough());
         // Taken before the play: a file that fails at once completes and moves the slot on.
         const QString time = s.NextAlarmTime;
         const QString message = s.NextAlarmMessage;
@@ -92,6 +90,9 @@ void AlarmEngine::CheckAlarm() {
             m_viewer.PlayMedia(kViewerTitle, *path, kind);
         if (m_host.alarmStarted)
             m_host.alarmStarted(time, message, file, kind);
+        // Written once the clip is on its way: the disk must not hold up the first sound.
+        if (m_host.handled)
+            m_host.handled(HandledThrough());
         if (!path)
             refuse(file);
     }
