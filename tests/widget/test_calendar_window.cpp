@@ -622,3 +622,25 @@ TEST_F(CalendarWindowTest, AFirstStartOrNothingMissedSaysNothing) {
             << remembered;
     }
 }
+
+TEST(MissedAlarmWindow, SaysHowManyOlderOnesItDoesNotListAndPlaysADoubleClickedLine) {
+    MissedAlarmReport report;
+    report.alarms = {MissedAlarm{
+        WallMinute{QDate(2002, 3, 30), 7 * 60},
+        NextAlarm{QStringLiteral("07:00"), S(u"起きて"), QStringLiteral("x\\a.wav"), QDate(2002, 3, 30)}}};
+    MissedAlarmWindow window;
+    QStringList played;
+    window.play = [&](const QString& file) { played.append(file); };
+    auto* older = window.findChild<QLabel*>(QStringLiteral("lblOlder"));
+    ASSERT_NE(older, nullptr);
+    for (int count : {0, 3}) {
+        report.older = count;
+        window.setReport(report, Catalogues{});
+        EXPECT_EQ(older->isVisibleTo(&window), count > 0) << count;
+    }
+    EXPECT_EQ(older->text(), S(u"これより前の 3 件は一覧にありません"));
+    ASSERT_EQ(window.list()->rowCount(), 1);
+    window.list()->setCurrentCell(0, 3);
+    emit window.list()->cellDoubleClicked(0, 3);
+    EXPECT_EQ(played, QStringList{QStringLiteral("x\\a.wav")});
+}
