@@ -78,6 +78,14 @@ public:
     }
     // Takes a resident notification off the desktop; one already gone is no failure.
     virtual void Withdraw(quint32 notification) { (void)notification; }
+    // The same, offering the activation under the name `action` where the desktop shows buttons.
+    virtual void NotifyWithAction(const QString& summary, const QString& body, const QString& picture,
+                                  const QString& action, std::function<void()> onActivated) {
+        Q_UNUSED(action);
+        Notify(summary, body, picture, std::move(onActivated));
+    }
+    // Runs `beforeSleep` each time the computer is about to sleep, where the system says so.
+    virtual void WatchSleep(std::function<void()> beforeSleep) { Q_UNUSED(beforeSleep); }
 };
 
 } // namespace pemika

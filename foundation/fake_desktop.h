@@ -22,6 +22,7 @@ public:
     TrayHandler trayHandler;                       // what the window asked to hear from its icon
     std::function<void()> notificationActivated;   // the last notification's activation
     QList<NotificationAction> notificationActions; // the last resident notification's buttons
+    std::function<void()> beforeSleep;
     // Runs while a message box is open, as timer ticks would.
     std::function<void()> whileMessageOpen;
 
@@ -93,6 +94,12 @@ public:
     }
     void Withdraw(quint32 notification) override {
         record(QStringLiteral("Withdraw"), QString::number(notification));
+    }
+    void WatchSleep(std::function<void()> onSleep) override { beforeSleep = std::move(onSleep); }
+    void NotifyWithAction(const QString& summary, const QString& body, const QString& picture,
+                          const QString& action, std::function<void()> onActivated) override {
+        record(QStringLiteral("NotifyWithAction"), summary + u'|' + body + u'|' + picture + u'|' + action);
+        notificationActivated = std::move(onActivated);
     }
 
 private:

@@ -59,8 +59,16 @@ void AlarmEngine::refuse(const QString& stored) {
 
 void AlarmEngine::Tick() {
     const QDateTime tick = m_clock.now();
-    if (m_lastTick.isValid() && m_lastTick.msecsTo(tick) > kAsleepMs)
-        m_sleptThrough = std::max(m_sleptThrough, ReachedMinute(tick).previous());
+    if (m_lastTick.isValid() && m_lastTick.msecsTo(tick) > kAsleepMs) {
+        const WallMinute slept = ReachedMinute(tick).previous();
+        // Only the pending alarm rings late: every other one of those minutes is said instead.
+        const WallMinute from = std::max(handledThrough(ReachedMinute(m_lastTick)), m_sleptThrough);
+        if (from < slept && m_host.passedOver)
+            m_host.passedOver(from, slept, unrungSlot());
+        m_sleptThrough = std::max(m_sleptThrough, slept);
+        if (m_host.handled)
+            m_host.handled(HandledThrough());
+    }
     m_lastTick = tick;
     CheckAlarm();
     const QDateTime now = m_clock.now();
@@ -100,10 +108,38 @@ void AlarmEngine::CheckAlarm() {
             m_viewer.PlayMedia(kViewerTitle, *path, kind);
         if (m_host.alarmStarted)
             m_host.alarmStarted(time, message, file, kind);
+        // Written once the clip is on its way: the disk must not hold up the first sound.
+        if (m_host.handled)
+            m_host.handled(HandledThrough());
         if (!path)
             refuse(file);
     }
     checkDelivery(now);
+}
+
+WallMinute AlarmEngine::unrungSlot() const {
+    const WallMinute slot = NextAlarmMinute(m_core.settings);
+    if (m_state.PlaybackState == 1 && slot == m_rang)
+        return {};
+    return slot;
+}
+
+WallMinute AlarmEngine::handledThrough(const WallMinute& reached) const {
+    WallMinute through = reached;
+    // While an alarm plays, the ones whose minutes come meanwhile ring after it.
+    if (m_state.PlaybackState == 1 && m_rang.isValid())
+        through = std::min(through, m_rang);
+    // Those of minutes slept through are reported.
+    through = std::max(through, m_sleptThrough);
+    // A pending alarm not yet rung rings when nothing plays, however late: after a crash before
+    // then it is reported, at the cost of saying again the ones reported after it.
+    if (const WallMinute slot = unrungSlot(); slot.isValid())
+        through = std::min(through, slot.previous());
+    return through;
+}
+
+WallMinute AlarmEngine::HandledThrough() const {
+    return handledThrough(ReachedMinute(m_clock.now()));
 }
 
 QDateTime AlarmEngine::PrepareMoment() const {
@@ -321,6 +357,8 @@ void AlarmEngine::changeDate(const QDateTime& now) {
         UpdateNextAlarm(m_folder, m_core.paths.AlarmFolder,
                         std::max({yesterdaysLast, m_rang, m_sleptThrough}), s);
     }
+    if (m_host.handled)
+        m_host.handled(HandledThrough());
 
     const QString todayFile = m_folder.path(m_core.paths.AlarmFolder + TodayFileName());
     if (!QFileInfo::exists(todayFile)) {

@@ -34,6 +34,13 @@ struct EngineHost {
         alarmStarted;
     // The pending alarm stopped playing: ended, stopped or put off.
     std::function<void()> alarmEnded;
+    // The minute every alarm up to which has rung or been reported, to be remembered past an exit
+    // or a crash.
+    std::function<void(const WallMinute&)> handled;
+    // The alarms after `after` up to `through` were passed over while the computer slept or the
+    // calendar stood still; `except`, when it lies among them, still rings late.
+    std::function<void(const WallMinute& after, const WallMinute& through, const WallMinute& except)>
+        passedOver;
 };
 
 // Plays what is due: the pending alarm, the random delivery and the day's first alarm, and
@@ -71,6 +78,9 @@ public:
     // store it; the alarm then plays on, as nothing was put off.
     QString Snooze(int minutes);
 
+    // The latest minute whose alarms have all rung, are ringing or were reported.
+    WallMinute HandledThrough() const;
+
     static constexpr int kPrepareAheadMs = 5000;
 
     const QDateTime& deliveryAt() const { return m_deliveryAt; }
@@ -80,6 +90,9 @@ private:
     // `laterMinute`: a delivery was just dealt with, so the next comes in a later minute.
     void scheduleDelivery(bool laterMinute);
     void changeDate(const QDateTime& now);
+    // The slot's minute while it has not rung; invalid otherwise.
+    WallMinute unrungSlot() const;
+    WallMinute handledThrough(const WallMinute& reached) const;
     // The file a stored media path names, when it names one inside a member's folder.
     std::optional<QString> movieFile(const QString& stored) const;
     // An alarm whose file is not played ends as one whose file is missing.

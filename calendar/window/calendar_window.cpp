@@ -6,6 +6,7 @@
 #include "calendar/media/version_window.h"
 #include "calendar/media/viewer_window.h"
 #include "calendar/window/marquee_bar.h"
+#include "calendar/window/missed_alarm_window.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/skin_button.h"
 #include "calendar/window/window_places.h"
@@ -111,7 +112,8 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
                                Desktop& desktop, const Clock& clock, Random& random, ViewerPort& viewer,
                                QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_folder(folder),
-      m_core(core), m_state(state), m_desktop(desktop), m_clock(clock), m_viewer(viewer) {
+      m_core(core), m_state(state), m_desktop(desktop), m_clock(clock), m_viewer(viewer),
+      m_missed(folder, core.paths.AlarmFolder, clock) {
     setObjectName(QStringLiteral("frmSKE001"));
     setFixedSize(kWidth, kCollapsedHeight);
     buildControls();
@@ -128,6 +130,10 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
         // No notice of a ringing alarm may outlive it in the tray.
         if (m_alarmNotice != 0)
             m_desktop.Withdraw(std::exchange(m_alarmNotice, 0));
+    };
+    host.handled = [this](const WallMinute& minute) { rememberHandled(minute); };
+    host.passedOver = [this](const WallMinute& after, const WallMinute& through, const WallMinute& except) {
+        reportMissed(m_missed.Between(after, through, except));
     };
     m_engine =
         std::make_unique<AlarmEngine>(m_folder, m_core, m_state, m_clock, random, m_desktop, m_viewer, host);
@@ -374,6 +380,14 @@ void CalendarWindow::finishStart() {
     m_scheduleWatch = std::make_unique<ScheduleWatch>(m_folder.path(m_core.paths.AlarmFolder),
                                                       [this] { ScheduleChanged(); });
     m_scheduleWatch->setDays(m_clock.now().date(), m_picCal ? QDate(m_view.year, m_view.month, 1) : QDate());
+    // After the first frame: the walk over the schedule files since the last run may take a while.
+    reportMissed(m_missed.SinceRemembered());
+    rememberHandled(m_engine->HandledThrough());
+    // A computer that never wakes again, or is switched off asleep, still leaves its minute.
+    m_desktop.WatchSleep([this] {
+        if (!m_exited)
+            rememberHandled(m_engine->HandledThrough());
+    });
     emit started();
 }
 
@@ -615,6 +629,61 @@ void CalendarWindow::Snooze(int minutes) {
     m_desktop.ShowMessage(failed, Desktop::MessageType::Ok, TrimSpaces(m_core.settings.Title),
                           Desktop::MessageIcon::Warning);
     --m_state.PromptDepth;
+}
+
+void CalendarWindow::rememberHandled(const WallMinute& minute) {
+    const QString error = m_missed.Remember(minute);
+    if (!error.isEmpty())
+        qWarning("%s", qUtf8Printable(error));
+}
+
+void CalendarWindow::reportMissed(const MissedAlarmReport& report) {
+    for (const QString& problem : report.problems)
+        qWarning("%s", qUtf8Printable(problem));
+    if (report.isEmpty())
+        return;
+    m_missedReport.alarms += report.alarms;
+    m_missedReport.older += report.older;
+    // Also in the output, where a log of the run keeps them.
+    qInfo("%s", qUtf8Printable(MissedAlarmsBarText(report)));
+    for (const MissedAlarm& missed : report.alarms) {
+        const MissedAlarmLine line = DescribeMissedAlarm(missed, m_core.catalogues);
+        const QString text = QStringList{line.date, line.time, line.member, line.message, line.file}.join(
+            QStringLiteral("  "));
+        qInfo("%s", qUtf8Printable(text));
+    }
+    MrqStart(MissedAlarmsBarText(report));
+    const QString title = TrimSpaces(m_core.settings.Title);
+    m_desktop.NotifyWithAction(title.isEmpty() ? QStringLiteral("Pemika") : title,
+                               MissedAlarmsNotificationText(report, m_core.catalogues), QString(),
+                               QStringLiteral("すべて表示"), [this] {
+                                   if (!m_exited)
+                                       showMissedAlarms();
+                               });
+    if (m_missedWindow)
+        m_missedWindow->setReport(m_missedReport, m_core.catalogues);
+}
+
+void CalendarWindow::showMissedAlarms() {
+    if (!m_missedWindow) {
+        m_missedWindow = new MissedAlarmWindow(this);
+        m_missedWindow->setAttribute(Qt::WA_DeleteOnClose);
+        m_missedWindow->play = [this](const QString& file) { playMissed(file); };
+    }
+    m_missedWindow->setReport(m_missedReport, m_core.catalogues);
+    m_missedWindow->show();
+    m_missedWindow->raise();
+    m_missedWindow->activateWindow();
+}
+
+void CalendarWindow::playMissed(const QString& file) {
+    // The same rule as an alarm's: only a file inside a member's folder is played.
+    if (!IsMemberMediaPath(file))
+        return;
+    if (m_viewer.IsPlaying())
+        stopPlayback();
+    m_viewer.PlayMedia(QStringLiteral("Viewer"), m_folder.path(m_core.paths.MovieFolder + file),
+                       MediaKindOf(file));
 }
 
 void CalendarWindow::onDateChanged(QDate today, QDate previous) {
@@ -878,6 +947,7 @@ void CalendarWindow::Exit() {
     const QString error = SaveWindowPlaces(file, places, m_core.settings.MrqColor, m_core.settings.Only);
     if (!error.isEmpty())
         qWarning("%s", qUtf8Printable(error));
+    rememberHandled(m_engine->HandledThrough());
     m_desktop.TrayDelete(this);
     // Its buttons would reach no one.
     if (m_alarmNotice != 0)

@@ -1,6 +1,7 @@
 // frmSKE001: the calendar window
 #pragma once
 
+#include "calendar/core/missed_alarms.h"
 #include "calendar/core/startup.h"
 #include "calendar/media/viewer_port.h"
 #include "calendar/window/alarm_engine.h"
@@ -31,6 +32,7 @@
 namespace pemika {
 
 class MarqueeBar;
+class MissedAlarmWindow;
 class SkinButton;
 
 // The program's main window: the message bar with the clock, the skin buttons, and the month
@@ -84,6 +86,8 @@ public:
     // Puts the alarm that plays off by `minutes`: the viewer's "あとで", the tray menu's and the
     // notification's.
     void Snooze(int minutes);
+    // The list of the alarms that came due while Pemika was off or asleep, this run's so far.
+    void showMissedAlarms();
 
     // The window whose place is saved for the viewer and the alarm dialog, once they exist.
     std::function<QPoint()> viewerPlace;
@@ -132,6 +136,10 @@ private:
     // A desktop notification for an alarm that starts unseen: the calendar minimised or in the
     // tray, or a sound, which the viewer does not show.
     void notifyAlarm(const QString& time, const QString& message, const QString& file, MediaKind kind);
+    // Says once, in the bar and in one notification, what came due unseen; nothing when nothing did.
+    void reportMissed(const MissedAlarmReport& report);
+    void rememberHandled(const WallMinute& minute);
+    void playMissed(const QString& file);
     void toggleViewer();
     void restoreWindow();
     void onDateChanged(QDate today, QDate previous);
@@ -186,6 +194,10 @@ private:
     int m_lastButton = 1;
     MonthView m_view; // what the grid shows
     QPointer<QWidget> m_version;
+    MissedAlarms m_missed;
+    // Everything reported in this run, for the list.
+    MissedAlarmReport m_missedReport;
+    QPointer<MissedAlarmWindow> m_missedWindow;
     bool m_exited = false;
     bool m_startPending = false;
     bool m_backgroundPart = false; // m_background holds only the collapsed strip

@@ -27,18 +27,19 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QString appName, QString d
 }
 
 void DesktopNotifier::notify(const QString& summary, const QString& body, const QString& picture,
-                             std::function<void()> onActivated) {
-    send(summary, body, picture, Open{0, std::move(onActivated), {}}, false);
+                             std::function<void()> onActivated, const QString& action) {
+    send(summary, body, picture, Open{0, std::move(onActivated), {}}, false, action);
 }
 
 quint32 DesktopNotifier::notifyResident(const QString& summary, const QString& body, const QString& picture,
                                         QList<Desktop::NotificationAction> actions,
                                         std::function<void()> onActivated) {
-    return send(summary, body, picture, Open{0, std::move(onActivated), std::move(actions)}, true);
+    return send(summary, body, picture, Open{0, std::move(onActivated), std::move(actions)}, true,
+                QStringLiteral("開く"));
 }
 
 quint32 DesktopNotifier::send(const QString& summary, const QString& body, const QString& picture, Open open,
-                              bool resident) {
+                              bool resident, const QString& activation) {
     if (!m_bus.isConnected())
         return 0;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
@@ -47,7 +48,7 @@ quint32 DesktopNotifier::send(const QString& summary, const QString& body, const
     if (!picture.isEmpty())
         hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(picture).toString());
     // "default" is the action of a click on the notification itself.
-    QStringList actions{QStringLiteral("default"), QStringLiteral("開く")};
+    QStringList actions{QStringLiteral("default"), activation};
     for (const Desktop::NotificationAction& action : std::as_const(open.actions))
         actions << action.key << action.label;
     // A ringing alarm must not slip out of sight while nobody is at the screen: it stays until

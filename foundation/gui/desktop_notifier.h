@@ -23,9 +23,9 @@ public:
     DesktopNotifier(QDBusConnection bus, QString appName, QString desktopEntry, QObject* parent = nullptr);
 
     // `picture` is a file path or empty. `onActivated` runs when the user activates the
-    // notification.
+    // notification; `action` names that activation where the desktop shows it as a button.
     void notify(const QString& summary, const QString& body, const QString& picture,
-                std::function<void()> onActivated);
+                std::function<void()> onActivated, const QString& action = QStringLiteral("開く"));
     // One that stays (the `resident` hint, no expiry) until acted on or withdrawn, with `actions`
     // as its buttons. Returns the handle withdraw() takes, known before the service answers.
     quint32 notifyResident(const QString& summary, const QString& body, const QString& picture,
@@ -43,8 +43,9 @@ private:
         QList<Desktop::NotificationAction> actions;
     };
     void close(uint id);
+    // `activation` names the click on the notification itself where the desktop shows it.
     quint32 send(const QString& summary, const QString& body, const QString& picture, Open open,
-                 bool resident);
+                 bool resident, const QString& activation);
 
     QDBusConnection m_bus;
     QString m_appName;

@@ -4,6 +4,7 @@
 #include "foundation/gui/byte_limited_text.h"
 #include "foundation/gui/desktop_notifier.h"
 #include "foundation/gui/frame_outline.h"
+#include "foundation/gui/sleep_watch.h"
 #include "foundation/gui/wallpaper_backends.h"
 #include "foundation/text.h"
 
@@ -234,16 +235,30 @@ QString QtDesktop::SetStartAtLogin(bool on, const QString& program) {
 
 void QtDesktop::Notify(const QString& summary, const QString& body, const QString& picture,
                        std::function<void()> onActivated) {
+    NotifyWithAction(summary, body, picture, QStringLiteral("開く"), std::move(onActivated));
+}
+
+void QtDesktop::NotifyWithAction(const QString& summary, const QString& body, const QString& picture,
+                                 const QString& action, std::function<void()> onActivated) {
 #ifdef Q_OS_WIN
     Q_UNUSED(summary);
     Q_UNUSED(body);
     Q_UNUSED(picture);
+    Q_UNUSED(action);
     Q_UNUSED(onActivated);
 #else
     if (!m_notifier)
         m_notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(), m_title,
                                                        QStringLiteral("pemika"));
-    m_notifier->notify(summary, body, picture, std::move(onActivated));
+    m_notifier->notify(summary, body, picture, std::move(onActivated), action);
+#endif
+}
+
+void QtDesktop::WatchSleep(std::function<void()> beforeSleep) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(beforeSleep);
+#else
+    m_sleepWatch = std::make_unique<SleepWatch>(QDBusConnection::systemBus(), std::move(beforeSleep));
 #endif
 }
 

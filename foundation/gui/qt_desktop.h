@@ -15,6 +15,7 @@ class QSystemTrayIcon;
 namespace pemika {
 
 class DesktopNotifier;
+class SleepWatch;
 class WallpaperSetter;
 
 // The desktop operations over Qt Widgets. One object lives as long as the program: it owns the
@@ -54,6 +55,9 @@ public:
     bool StartsAtLogin() const override;
     QString SetStartAtLogin(bool on, const QString& program) override;
     // Through the session bus's notification service, as the desktop entry "pemika".
+    void WatchSleep(std::function<void()> beforeSleep) override;
+    void NotifyWithAction(const QString& summary, const QString& body, const QString& picture,
+                          const QString& action, std::function<void()> onActivated) override;
     void Notify(const QString& summary, const QString& body, const QString& picture,
                 std::function<void()> onActivated) override;
     quint32 NotifyResident(const QString& summary, const QString& body, const QString& picture,
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<WallpaperSetter> m_wallpaper;
     // Made at the first notification: most runs send none, and the bus is not touched before.
     std::unique_ptr<DesktopNotifier> m_notifier;
+    std::unique_ptr<SleepWatch> m_sleepWatch;
 };
 
 } // namespace pemika

@@ -1,3 +1,4 @@
+#include "calendar/core/missed_alarms.h"
 #include "calendar/core/next_alarm.h"
 #include "calendar/core/schedule_files.h"
 #include "calendar/core/snooze_store.h"
@@ -72,6 +73,14 @@ protected:
             };
             host.restoreWindow = [this] { m_events.append(QStringLiteral("restore")); };
             host.setViewChecked = [this](bool on) { m_events.append(QStringLiteral("view %1").arg(on)); };
+            host.handled = [this](const WallMinute& minute) { m_handled.append(minute); };
+            host.passedOver = [this](const WallMinute& after, const WallMinute& through,
+                                     const WallMinute& except) {
+                const MissedAlarms missed(m_dir.folder(), kAlarmFolder, m_clock);
+                for (const MissedAlarm& alarm : missed.Between(after, through, except).alarms)
+                    m_passedOver.append(alarm.alarm.date.toString(QStringLiteral("MM/dd ")) +
+                                        alarm.alarm.time);
+            };
             m_engine = std::make_unique<AlarmEngine>(m_dir.folder(), m_core, m_state, m_clock, m_random,
                                                      m_desktop, m_viewer, host);
         }
@@ -90,12 +99,16 @@ protected:
         return m_dir.path(QStringLiteral("movie\\") + QString::fromLatin1(file));
     }
     // Runs the clock second by second up to `end`, ticking every third second; a clip ends after
-    // its length in `clips` (5 s when not named there). Returns the start of each playback begun
-    // meanwhile.
-    QList<QDateTime> runUntil(const QDateTime& end, const std::map<QString, int>& clips = {}) {
+    // its length in `clips` (5 s when not named there). At `stallFrom` the clock jumps to
+    // `stallTo` with no tick, as for a calendar stopped or asleep. Returns the start of each
+    // playback begun meanwhile.
+    QList<QDateTime> runUntil(const QDateTime& end, const std::map<QString, int>& clips = {},
+                              const QDateTime& stallFrom = {}, const QDateTime& stallTo = {}) {
         QList<QDateTime> starts;
         QDateTime clipEnds;
         for (QDateTime at = m_clock.now(); at <= end; at = at.addSecs(1)) {
+            if (stallFrom.isValid() && at == stallFrom)
+                at = stallTo;
             m_clock.set(at);
             if (m_viewer.playing && at >= clipEnds)
                 m_viewer.finish();
@@ -119,6 +132,9 @@ protected:
     CalendarCore m_core;
     RunState m_state;
     QStringList m_events;
+    QList<WallMinute> m_handled;
+    // The alarms reported as passed over, "MM/dd hh:mm".
+    QStringList m_passedOver;
     std::unique_ptr<AlarmEngine> m_engine;
 };
 
@@ -238,6 +254,95 @@ TEST_F(AlarmEngineTest, OfTheAlarmsMissedAsleepOnlyThePendingOneRings) {
     ASSERT_EQ(starts.size(), 2);
     EXPECT_EQ(starts[0], At(9, 30, 0));
     EXPECT_EQ(starts[1], At(9, 31, 0));
+    // The late one is not said again; the two it stands for are.
+    EXPECT_EQ(m_passedOver, (QStringList{QStringLiteral("01/05 08:00"), QStringLiteral("01/05 09:00")}));
+}
+
+TEST_F(AlarmEngineTest, AlarmsPassedOverWhileStalledAreReportedNotDropped) {
+    struct Case {
+        const char* name;
+        QStringList everyday;
+        std::map<QString, int> clips;
+        QDateTime stallFrom, stallTo;
+        QStringList played; // files, in order
+        QStringList reported;
+    } cases[] = {
+        {"stopped across two alarms' minutes",
+         {S(u"07:30@n起きて@nsakura\\wake.wav"), S(u"07:31@n顔@nsakura\\face.wav")},
+         {},
+         At(7, 29, 30),
+         At(7, 32, 30),
+         {QStringLiteral("sakura\\wake.wav")},
+         {QStringLiteral("01/05 07:31")}},
+        {"stalled 100 s inside a 150 s clip",
+         {S(u"07:30@n起きて@nsakura\\wake.wav"), S(u"07:31@n顔@nsakura\\face.wav")},
+         {{QStringLiteral("sakura\\wake.wav"), 150}},
+         At(7, 30, 30),
+         At(7, 32, 10),
+         {QStringLiteral("sakura\\wake.wav")},
+         {QStringLiteral("01/05 07:31")}},
+        {"the same clip without the stall",
+         {S(u"07:30@n起きて@nsakura\\wake.wav"), S(u"07:31@n顔@nsakura\\face.wav")},
+         {{QStringLiteral("sakura\\wake.wav"), 150}},
+         At(7, 30, 30),
+         At(7, 30, 30),
+         {QStringLiteral("sakura\\wake.wav"), QStringLiteral("sakura\\face.wav")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        m_engine.reset();
+        m_viewer.plays.clear();
+        m_viewer.playing = false;
+        m_state = RunState();
+        m_passedOver.clear();
+        everyday(c.everyday);
+        m_clock.set(At(7, 0));
+        update();
+        std::map<QString, int> clips;
+        for (const auto& [file, seconds] : c.clips)
+            clips[movie(file.toLatin1().constData())] = seconds;
+        runUntil(At(7, 40), clips, c.stallFrom, c.stallTo);
+        QStringList played;
+        for (const QString& file : c.played)
+            played.append(movie(file.toLatin1().constData()) + QStringLiteral("|2"));
+        EXPECT_EQ(m_viewer.plays, played) << c.name;
+        EXPECT_EQ(m_passedOver, c.reported) << c.name;
+    }
+}
+
+TEST_F(AlarmEngineTest, AnAlarmOfTheResumeDayBeforeTheResumeMinuteIsReported) {
+    // Nothing pending when the computer sleeps for days; it wakes at 10:00 past an 08:00 alarm.
+    const QDate resume = kToday.addDays(3);
+    m_dir.writeRecords(kAlarmFolder + DayFileName(resume), {S(u";0"), S(u"08:00@n会議@nmomo\\a.wav")});
+    m_clock.set(At(20, 0));
+    update();
+    ASSERT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("-"));
+    tickAt(At(20, 0, 3));
+    tickAt(At(10, 0, 2, resume));
+    EXPECT_TRUE(m_viewer.plays.isEmpty());
+    EXPECT_EQ(m_passedOver, QStringList{QStringLiteral("01/08 08:00")});
+}
+
+TEST_F(AlarmEngineTest, TheHandledMinuteIsTheRingingAlarmsOwnAndTheDaysEnd) {
+    everyday({S(u"07:30@n起きて@nsakura\\wake.wav")});
+    update();
+    tickAt(At(7, 29, 58));
+    tickAt(At(7, 30, 20));
+    // A crash while it plays must not report it at the next start.
+    ASSERT_EQ(m_handled.size(), 1);
+    EXPECT_EQ(m_handled[0], (WallMinute{kToday, 7 * 60 + 30}));
+    m_viewer.finish();
+    EXPECT_EQ(m_engine->HandledThrough(), (WallMinute{kToday, 7 * 60 + 30}));
+    // Idle minutes are not written.
+    for (int minute = 31; minute < 34; ++minute)
+        tickAt(At(7, minute, 0));
+    EXPECT_EQ(m_handled.size(), 1);
+    for (int minute = 0; minute < 60; ++minute)
+        tickAt(At(23, minute, 0));
+    tickAt(At(0, 0, 1, kToday.addDays(1)));
+    // The new day's slot is 07:30 again, ahead: everything up to now is handled.
+    EXPECT_EQ(m_handled.size(), 3); // the jump to 23:00 counts as a sleep
+    EXPECT_EQ(m_handled.last(), (WallMinute{kToday.addDays(1), 0}));
 }
 
 TEST_F(AlarmEngineTest, AMissingFileStillCompletesAndShowsTheMessage) {

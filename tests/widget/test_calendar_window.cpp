@@ -2,6 +2,7 @@
 #include "calendar/core/schedule_files.h"
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/marquee_bar.h"
+#include "calendar/window/missed_alarm_window.h"
 #include "calendar/window/picture_preload.h"
 #include "foundation/fake_desktop.h"
 #include "foundation/profile_file.h"
@@ -14,8 +15,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -693,4 +696,94 @@ TEST_F(CalendarWindowTest, TheWakeHelperIsArmedForTheNextAlarmOrItsRefusalIsSaid
               WakeUnavailableText(QStringLiteral("no permission to wake the computer"), refusing));
     EXPECT_TRUE(
         window->marquee().text().contains(QStringLiteral("sudo setcap cap_wake_alarm+ep ") + refusing));
+}
+
+TEST_F(CalendarWindowTest, AlarmsThatCameDueWhileOffAreSaidOnceAndListedForPlaying) {
+    m_core.catalogues.MemberNames = {QString(), S(u"さくら")};
+    m_core.catalogues.MemberDirs = {QString(), QStringLiteral("sakura")};
+    m_core.catalogues.MemberCount = 1;
+    m_dir.writeRecords(QStringLiteral("alarm\\everyday.txt"),
+                       {QStringLiteral(";"), S(u"07:00@n起きて@nsakura\\wake.wav"),
+                        S(u"07:30@n朝ごはん@nsakura\\eat.mpg"), S(u"09:00@n出発@nsakura\\go.wav")});
+    // Pemika ended at 06:50; it is 08:00 now.
+    m_dir.writeRecords(QStringLiteral("alarm\\") + MissedAlarms::FileName(),
+                       {QStringLiteral("2002/03/30 06:50")});
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+
+    EXPECT_EQ(label(QStringLiteral("lblMrq"))->text(), S(u"起動していない間のアラーム: 2 件"));
+    EXPECT_EQ(m_desktop.calls.filter(QStringLiteral("Notify")),
+              QStringList{QStringLiteral("NotifyWithAction ") +
+                          S(u"予定|07:00  さくら  起きて\n07:30  さくら  朝ごはん||すべて表示")});
+    EXPECT_TRUE(m_viewer.plays.isEmpty()); // said, never played in a burst
+
+    // The notification's action opens the list; its play button plays the chosen one.
+    ASSERT_TRUE(m_desktop.notificationActivated);
+    m_desktop.notificationActivated();
+    auto* window = m_window->findChild<MissedAlarmWindow*>(QStringLiteral("frmMissed"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    QTableWidget* list = window->list();
+    ASSERT_EQ(list->rowCount(), 2);
+    QStringList second;
+    for (int column = 0; column < list->columnCount(); ++column)
+        second.append(list->item(1, column)->text());
+    EXPECT_EQ(second, (QStringList{QStringLiteral("2002/03/30"), QStringLiteral("07:30"), S(u"さくら"),
+                                   S(u"朝ごはん"), QStringLiteral("sakura\\eat.mpg")}));
+    list->selectRow(1);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdPlay")), Qt::LeftButton);
+    EXPECT_EQ(m_viewer.plays,
+              QStringList{m_dir.path(QStringLiteral("movie\\sakura\\eat.mpg")) + QStringLiteral("|1")});
+    EXPECT_EQ(m_state.PlaybackState, 0); // the user's play, not an alarm
+
+    // Said once: the start remembered them as handled.
+    EXPECT_EQ(MissedAlarms(m_dir.folder(), QStringLiteral("alarm\\"), m_clock).SinceRemembered().total(), 0);
+
+    // Before the computer sleeps the minute is written, for a computer that is then switched off.
+    m_clock.set(QDateTime(QDate(2002, 3, 30), QTime(8, 40)));
+    ASSERT_TRUE(m_desktop.beforeSleep);
+    m_desktop.beforeSleep();
+    EXPECT_EQ(MissedAlarms(m_dir.folder(), QStringLiteral("alarm\\"), m_clock).Remembered(),
+              (WallMinute{QDate(2002, 3, 30), 8 * 60 + 40}));
+}
+
+TEST_F(CalendarWindowTest, AFirstStartOrNothingMissedSaysNothing) {
+    m_dir.writeRecords(QStringLiteral("alarm\\everyday.txt"),
+                       {QStringLiteral(";"), S(u"07:00@n起きて@nsakura\\wake.wav")});
+    for (const char* remembered : {"", "2002/03/30 07:10"}) {
+        if (*remembered)
+            m_dir.writeRecords(QStringLiteral("alarm\\") + MissedAlarms::FileName(),
+                               {QString::fromLatin1(remembered)});
+        m_desktop.calls.clear();
+        m_window = std::make_unique<CalendarWindow>(m_dir.folder(), m_core, m_state, m_desktop, m_clock,
+                                                    m_random, m_viewer);
+        ASSERT_NO_FATAL_FAILURE(showAndStart());
+        EXPECT_TRUE(m_desktop.calls.filter(QStringLiteral("Notify")).isEmpty()) << remembered;
+        EXPECT_EQ(label(QStringLiteral("lblMrq"))->text(), S(u"今日のメッセージ")) << remembered;
+        // From now on this run's minute is remembered.
+        EXPECT_EQ(MissedAlarms(m_dir.folder(), QStringLiteral("alarm\\"), m_clock).Remembered(),
+                  (WallMinute{QDate(2002, 3, 30), 8 * 60}))
+            << remembered;
+    }
+}
+
+TEST(MissedAlarmWindow, SaysHowManyOlderOnesItDoesNotListAndPlaysADoubleClickedLine) {
+    MissedAlarmReport report;
+    report.alarms = {MissedAlarm{
+        WallMinute{QDate(2002, 3, 30), 7 * 60},
+        NextAlarm{QStringLiteral("07:00"), S(u"起きて"), QStringLiteral("x\\a.wav"), QDate(2002, 3, 30)}}};
+    MissedAlarmWindow window;
+    QStringList played;
+    window.play = [&](const QString& file) { played.append(file); };
+    auto* older = window.findChild<QLabel*>(QStringLiteral("lblOlder"));
+    ASSERT_NE(older, nullptr);
+    for (int count : {0, 3}) {
+        report.older = count;
+        window.setReport(report, Catalogues{});
+        EXPECT_EQ(older->isVisibleTo(&window), count > 0) << count;
+    }
+    EXPECT_EQ(older->text(), S(u"これより前の 3 件は一覧にありません"));
+    ASSERT_EQ(window.list()->rowCount(), 1);
+    window.list()->setCurrentCell(0, 3);
+    emit window.list()->cellDoubleClicked(0, 3);
+    EXPECT_EQ(played, QStringList{QStringLiteral("x\\a.wav")});
 }

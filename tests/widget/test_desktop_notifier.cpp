@@ -104,6 +104,16 @@ TEST(DesktopNotifier, SendsTheAlarmToTheServiceAndAnActivationComesBack) {
         emitSignal("ActionInvoked", {uint(41), QStringLiteral("default")}); // once only
         QTest::qWait(200);
         EXPECT_EQ(activations, 1);
+
+        // The activation under another name: a button where the desktop shows actions.
+        notifier.notify(
+            QStringLiteral("Pemika"), QStringLiteral("07:30"), QString(), [] {},
+            QStringLiteral("すべて表示"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.calls.size() == 2; }, 10000));
+        EXPECT_EQ(recorder.calls[0].actions,
+                  (QStringList{QStringLiteral("default"), QStringLiteral("開く")}));
+        EXPECT_EQ(recorder.calls[1].actions,
+                  (QStringList{QStringLiteral("default"), QStringLiteral("すべて表示")}));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("service"));
