@@ -73,11 +73,11 @@ n=$(xdotool search --onlyvisible --name '^CONFIG$' | wc -l)
 pass "the second start ended at once; one menu"
 
 step "basic settings page"
-open_page 44 "基本設定" 634x319 config_basic.png
+open_page 44 "基本設定" 634x384 config_basic.png
 # A new title typed and confirmed reaches the user's settings file.
 xdotool mousemove --window "$P" 100 28 click 1
 xdotool key ctrl+a type "E2E title"
-xdotool mousemove --window "$P" 576 249 click 1 # "確定"
+xdotool mousemove --window "$P" 576 314 click 1 # "確定"
 wait_for 5 "Title=E2E title in the settings file" bash -c "iconv -f CP932 -t UTF-8 '$prog/${user}_tvnk.ini' | grep -q '^Title=E2E title'"
 pass "\"確定\" wrote the title"
 xdotool key Escape
