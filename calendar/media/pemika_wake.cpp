@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
             pending.erase(0, end + 1);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            itimerspec spec{};
+            itimerspec expiry{};
             if (line == "DISARM") {
-                timerfd_settime(timer, TFD_TIMER_ABSTIME, &spec, nullptr);
+                timerfd_settime(timer, TFD_TIMER_ABSTIME, &expiry, nullptr);
                 Answer("OK");
             } else if (line.rfind("ARM ", 0) == 0) {
                 char* tail = nullptr;
@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
                     Answer("ERROR bad time");
                     continue;
                 }
-                spec.it_value.tv_sec = static_cast<time_t>(at - lead);
-                if (timerfd_settime(timer, TFD_TIMER_ABSTIME, &spec, nullptr) != 0)
+                expiry.it_value.tv_sec = static_cast<time_t>(at - lead);
+                if (timerfd_settime(timer, TFD_TIMER_ABSTIME, &expiry, nullptr) != 0)
                     Answer(std::string("ERROR ") + std::strerror(errno));
                 else
                     Answer("OK");
