@@ -1,5 +1,7 @@
 #include "calendar/window/sleep_guard.h"
 
+#include "private_bus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,6 +16,7 @@
 #include <utility>
 
 using namespace pemika;
+using pemika::testing::PrivateBus;
 
 namespace {
 
@@ -62,25 +65,6 @@ public slots:
 
 private:
     QList<int> m_kept;
-};
-
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        m_daemon.kill();
-        m_daemon.waitForFinished(2000);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
 };
 
 } // namespace

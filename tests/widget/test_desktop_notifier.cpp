@@ -2,6 +2,8 @@
 // service that records each call, as a desktop's would receive it.
 #include "foundation/gui/desktop_notifier.h"
 
+#include "private_bus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace pemika;
+using pemika::testing::PrivateBus;
 
 namespace {
 
@@ -39,26 +42,6 @@ public slots:
 };
 
 // A session bus of the test's own: the developer's desktop never sees the test's notifications.
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!m_daemon.waitForStarted(10000) || !m_daemon.waitForReadyRead(10000))
-            return;
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
-
 } // namespace
 
 TEST(DesktopNotifier, SendsTheAlarmToTheServiceAndAnActivationComesBack) {

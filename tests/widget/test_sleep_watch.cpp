@@ -2,6 +2,8 @@
 // locks as pipes and announces sleep as the real one does.
 #include "foundation/gui/sleep_watch.h"
 
+#include "private_bus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 using namespace pemika;
+using pemika::testing::PrivateBus;
 
 namespace {
 
@@ -48,26 +51,6 @@ public slots:
         ::close(ends[1]);
         return lock;
     }
-};
-
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!m_daemon.waitForStarted(10000) || !m_daemon.waitForReadyRead(10000))
-            return;
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
 };
 
 } // namespace
