@@ -4,6 +4,7 @@
 #include "foundation/record_file.h"
 #include "foundation/text.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -51,6 +52,19 @@ QString WeekdayLabel(int weekday) {
 }
 QString AdMessageFileName(QDate date) {
     return QStringLiteral("AdMessage_%1.txt").arg(DateStamp(date));
+}
+
+QString CalDavFolderName() {
+    return QStringLiteral("caldav\\");
+}
+
+QStringList SubscribedAlarmFolders(const ProgramFolder& folder, const QString& alarmFolder) {
+    const QString parent = alarmFolder + CalDavFolderName();
+    const QDir dir(folder.path(parent));
+    QStringList folders;
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        folders << parent + name + u'\\';
+    return folders;
 }
 
 bool IsAlarmTime(QStringView text) {

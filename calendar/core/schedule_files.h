@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/program_folder.h"
 #include "foundation/result.h"
 
 #include <QDate>
@@ -31,6 +32,9 @@ QString WeekWallpaperFileName();   // "weekwallpaper.txt", in the program folder
 // "SUN" ... "SAT" for 0 (Sunday) ... 6; the labels of the weekday files and dialogs.
 QString WeekdayLabel(int weekday);
 QString AdMessageFileName(QDate date); // "AdMessage_yyyymmdd.txt"
+// The folder in the alarm folder that holds one folder per server calendar: "caldav\". A
+// subscribed calendar's folder holds alarm files of the same names as the user's own.
+QString CalDavFolderName();
 
 // "hh:mm" with hour 00..23 and minute 00..59, two digits each.
 bool IsAlarmTime(QStringView text);
@@ -95,6 +99,11 @@ MediaPath SplitMediaPath(QStringView stored);
 // backslash, no "/", no ":" (a drive or a stream), no control character, no "@n". A record
 // written elsewhere may name any file on the machine; only these are played.
 bool IsMemberMediaPath(QStringView stored);
+
+// The folders of the server calendars kept in the alarm folder `alarmFolder` (stored relative
+// form ending in "\"): "<alarmFolder>caldav\<name>\" for each folder there, in name order. The
+// alarms ring from these besides the user's own files.
+QStringList SubscribedAlarmFolders(const ProgramFolder& folder, const QString& alarmFolder);
 // The first member (1..count) whose trimmed folder is the trimmed `memberDir`; 0 when none.
 int MemberOfFolder(const QStringList& memberDirs, int memberCount, QStringView memberDir);
 
