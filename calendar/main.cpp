@@ -9,6 +9,7 @@
 #include "calendar/media/viewer_window.h"
 #include "calendar/media/wallpaper_window.h"
 #include "calendar/window/alarm_path_watch.h"
+#include "calendar/window/calendar_sync.h"
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/run_state.h"
@@ -173,6 +174,10 @@ int main(int argc, char** argv) {
                                     Desktop::MessageIcon::Warning);
             });
     });
+    // The server calendars: fetched and published on a thread of their own, after the first frame.
+    CalendarSyncHost calendarSync(folder, settingsFile, core.paths.AlarmFolder, window);
+    QObject::connect(&window, &CalendarWindow::started, &calendarSync,
+                     [&calendarSync] { calendarSync.start(); });
     if (QString error = window.ShowForm(); !error.isEmpty())
         return Fail(desktop, error + QStringLiteral(
                                          "\r\n壁紙ファイル、システムに必要な画像ファイルが存在していません"));

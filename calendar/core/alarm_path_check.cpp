@@ -111,16 +111,25 @@ QStringList PackagesOf(const AlarmPathReport& report) {
 
 QList<AlarmAhead> AlarmsAhead(const ProgramFolder& folder, const QString& alarmFolder, QDate from, int days) {
     QList<AlarmAhead> alarms;
-    const auto read = [&](const QString& name) { ReadAlarms(folder.path(alarmFolder + name), name, alarms); };
-    read(EverydayFileName());
-    QSet<int> weekdays;
-    for (int i = 0; i < days; ++i) {
-        const QDate date = from.addDays(i);
-        read(DayFileName(date));
-        const int weekday = WeekdayIndex(date);
-        if (!weekdays.contains(weekday)) {
-            weekdays.insert(weekday);
-            read(WeekFileName(weekday));
+    // The server calendars' folders ring too; their files are named with the folder inside the
+    // alarm folder, so that a missing file's alarm can be found.
+    QStringList folders{QString()};
+    for (const QString& calendar : SubscribedAlarmFolders(folder, alarmFolder))
+        folders << calendar.mid(alarmFolder.size());
+    for (const QString& inner : folders) {
+        const auto read = [&](const QString& name) {
+            ReadAlarms(folder.path(alarmFolder + inner + name), inner + name, alarms);
+        };
+        read(EverydayFileName());
+        QSet<int> weekdays;
+        for (int i = 0; i < days; ++i) {
+            const QDate date = from.addDays(i);
+            read(DayFileName(date));
+            const int weekday = WeekdayIndex(date);
+            if (!weekdays.contains(weekday)) {
+                weekdays.insert(weekday);
+                read(WeekFileName(weekday));
+            }
         }
     }
     return alarms;

@@ -131,8 +131,11 @@ NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmF
     return FindNextAlarm(folder, alarmFolder, ReachedMinute(now), title);
 }
 
-NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
-                              const WallMinute& after, const QString& title) {
+namespace {
+
+// The search in one folder of alarm files (the user's own, or a server calendar's).
+NextAlarmSearch FindNextAlarmIn(const ProgramFolder& folder, const QString& alarmFolder,
+                                const WallMinute& after, const QString& title) {
     NextAlarmSearch search;
     const QDate today = after.date;
     const QDate tomorrow = today.addDays(1);
@@ -196,6 +199,30 @@ NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmF
     else
         search.alarm = NextAlarm{QStringLiteral("-"), title, QString(), QDate()};
     search.problems.removeDuplicates(); // the every-day file is walked twice
+    return search;
+}
+
+WallMinute MinuteOf(const NextAlarm& alarm) {
+    return alarm.date.isValid() ? WallMinute{alarm.date, MinuteOfDay(alarm.time)} : WallMinute{};
+}
+
+} // namespace
+
+NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
+                              const WallMinute& after, const QString& title) {
+    NextAlarmSearch search = FindNextAlarmIn(folder, alarmFolder, after, title);
+    // The server calendars' alarms ring beside the user's own; at the same minute the user's own
+    // alarm wins, as the every-day alarm wins over the day file's.
+    for (const QString& calendar : SubscribedAlarmFolders(folder, alarmFolder)) {
+        NextAlarmSearch other = FindNextAlarmIn(folder, calendar, after, title);
+        const WallMinute candidate = MinuteOf(other.alarm);
+        const WallMinute best = MinuteOf(search.alarm);
+        if (candidate.isValid() && (!best.isValid() || candidate < best))
+            search.alarm = other.alarm;
+        search.problems << other.problems;
+        if (search.error.isEmpty())
+            search.error = other.error;
+    }
     return search;
 }
 

@@ -43,23 +43,37 @@ QHash<QString, ScheduleWatch::Stamp> ScheduleWatch::takeStamps() const {
         for (QDate day = m_shownMonth; day.month() == m_shownMonth.month(); day = day.addDays(1))
             names << DayFileName(day);
     }
+    // The server calendars' folders hold files of the same names; a sync rewrites them there.
+    QStringList folders{QString()};
+    for (const QString& calendar : calendarFolders())
+        folders << calendar + u'/';
     QHash<QString, Stamp> stamps;
-    for (const QString& name : names) {
-        const QString path = m_folder + u'/' + name;
-        Stamp stamp;
+    for (const QString& inner : folders) {
+        for (const QString& name : names) {
+            const QString path = m_folder + u'/' + inner + name;
+            Stamp stamp;
 #ifdef Q_OS_UNIX
-        // The inode too: a rename over the file may keep its size and its time to the tick.
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-            stamp = {static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
-                     static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+            // The inode too: a rename over the file may keep its size and its time to the tick.
+            struct stat st {};
+            if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+                stamp = {static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
+                         static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 #else
-        if (const QFileInfo info(path); info.exists())
-            stamp = {0, info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
+            if (const QFileInfo info(path); info.exists())
+                stamp = {0, info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
 #endif
-        stamps.insert(name, stamp);
+            stamps.insert(inner + name, stamp);
+        }
     }
     return stamps;
+}
+
+QStringList ScheduleWatch::calendarFolders() const {
+    const QString parent = m_folder + u'/' + StoredToNative(CalDavFolderName());
+    QStringList folders;
+    for (const QString& name : QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        folders << StoredToNative(CalDavFolderName()) + name;
+    return folders;
 }
 
 void ScheduleWatch::rewatch() {
@@ -67,8 +81,15 @@ void ScheduleWatch::rewatch() {
     // watches nothing: the watches are laid anew after every change.
     if (const QStringList files = m_watcher.files(); !files.isEmpty())
         m_watcher.removePaths(files);
-    if (!m_watcher.directories().contains(m_folder) && QFileInfo(m_folder).isDir())
-        m_watcher.addPath(m_folder);
+    // The folders, not their files, for the server calendars: a sync replaces files by renames.
+    QStringList folders{m_folder, m_folder + u'/' + StoredToNative(CalDavFolderName()).chopped(1)};
+    for (const QString& calendar : calendarFolders())
+        folders << m_folder + u'/' + calendar;
+    const QStringList watchedFolders = m_watcher.directories();
+    for (const QString& folder : folders) {
+        if (!watchedFolders.contains(folder) && QFileInfo(folder).isDir())
+            m_watcher.addPath(folder);
+    }
     if (!m_today.isValid())
         return;
     QStringList watched;

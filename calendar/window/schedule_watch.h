@@ -37,6 +37,8 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     QHash<QString, Stamp> takeStamps() const;
+    // The server calendars' folders, relative to the alarm folder ("caldav/<name>").
+    QStringList calendarFolders() const;
     void rewatch();
     void settle();
 

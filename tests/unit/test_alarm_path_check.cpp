@@ -302,6 +302,15 @@ TEST(AlarmsAhead, ReadsTheSevenDaysFilesAndNamesEachRecordOnce) {
     const QList<AlarmAhead> weekend = AlarmsAhead(dir.folder(), kAlarmFolder, monday.addDays(-2), 2);
     ASSERT_EQ(weekend.size(), 2);
     EXPECT_EQ(weekend[1].file, QStringLiteral("team\\sunday.wav"));
+
+    // A server calendar's alarms are checked too, named with their folder.
+    const QString calendar = CalDavFolderName() + QStringLiteral("0a1b\\");
+    dir.writeRecords(kAlarmFolder + calendar + DayFileName(monday),
+                     {QStringLiteral(";0"), QStringLiteral("11:00@n会議@nteam\\server.wav")});
+    const QList<AlarmAhead> withCalendar = AlarmsAhead(dir.folder(), kAlarmFolder, monday);
+    ASSERT_EQ(withCalendar.size(), expected.size() + 1);
+    EXPECT_EQ(withCalendar.last(), (AlarmAhead{calendar + QStringLiteral("sc_20261214.txt"),
+                                               QStringLiteral("11:00"), QStringLiteral("team\\server.wav")}));
 }
 
 } // namespace

@@ -279,3 +279,46 @@ TEST_F(NextAlarmTest, AlarmsInTheHourSkippedOrShownTwice) {
         EXPECT_TRUE(IsNextAlarmDue(settings, due)) << c.where.zone << ' ' << c.now;
     }
 }
+
+TEST(NextAlarm, ServerCalendarsRingBesideTheUsersOwnAlarms) {
+    const QString calendarA = kAlarmFolder + CalDavFolderName() + QStringLiteral("0a1b\\");
+    const QString calendarB = kAlarmFolder + CalDavFolderName() + QStringLiteral("ffee\\");
+    struct Case {
+        const char* name;
+        std::map<QString, QStringList> files; // paths below the user's alarm folder's parent
+        NextAlarm expected;
+    } cases[] = {
+        {"a calendar's alarm before the user's",
+         {{kAlarmFolder + EverydayFileName(), {Rec("09:00", u"own")}},
+          {calendarA + DayFileName(kToday), {Rec("08:45", u"server")}}},
+         {QStringLiteral("08:45"), S(u"server"), QStringLiteral("team\\a.wav"), kToday}},
+        {"the user's own alarm wins a tie",
+         {{kAlarmFolder + DayFileName(kToday), {Rec("09:00", u"own")}},
+          {calendarA + EverydayFileName(), {Rec("09:00", u"server")}}},
+         {QStringLiteral("09:00"), S(u"own"), QStringLiteral("team\\a.wav"), kToday}},
+        {"the earliest of two calendars, the user having none",
+         {{calendarA + WeekFileName(0), {Rec("07:00", u"a")}},
+          {calendarB + DayFileName(kTomorrow), {Rec("06:00", u"b")}}},
+         {QStringLiteral("06:00"), S(u"b"), QStringLiteral("team\\a.wav"), kTomorrow}},
+        {"today's calendar alarm before the user's alarm of tomorrow",
+         {{kAlarmFolder + DayFileName(kTomorrow), {Rec("06:00", u"own")}},
+          {calendarB + DayFileName(kToday), {Rec("23:30", u"server")}}},
+         {QStringLiteral("23:30"), S(u"server"), QStringLiteral("team\\a.wav"), kToday}},
+    };
+    for (const Case& c : cases) {
+        TempProgramFolder dir;
+        dir.mkdir(kAlarmFolder);
+        dir.mkdir(calendarA);
+        dir.mkdir(calendarB);
+        for (const auto& [path, records] : c.files) {
+            const QString name = path.mid(path.lastIndexOf(u'\\') + 1);
+            const QString first = name.startsWith(u"sc_") ? QStringLiteral(";0") : kHeaderRecord.toString();
+            dir.writeRecords(path, QStringList{first} + records);
+        }
+        const NextAlarmSearch search =
+            FindNextAlarm(dir.folder(), kAlarmFolder, At(kToday, 8, 0), S(u"タイトル"));
+        EXPECT_EQ(search.alarm, c.expected) << c.name << ": got " << search.alarm.time.toStdString() << ' '
+                                            << search.alarm.message.toStdString();
+        EXPECT_TRUE(search.error.isEmpty()) << c.name;
+    }
+}

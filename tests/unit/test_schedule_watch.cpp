@@ -2,6 +2,7 @@
 #include "calendar/window/schedule_watch.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -114,6 +115,23 @@ TEST(ScheduleWatch, NoticesChangesToTheFilesOfTheNextAlarmAndTheMonthOnceEachAnd
         {"an unrelated file written",
          {},
          [&](const QString& f) { SaveAtomically(at(f, QStringLiteral("notes.txt")), record); },
+         false},
+        {"a server calendar's file of today replaced by a sync",
+         [&](const QString& f) { QDir(f).mkpath(QStringLiteral("caldav/0a1b")); },
+         [&](const QString& f) {
+             SaveAtomically(at(f, QStringLiteral("caldav/0a1b/") + DayFileName(kToday)), record);
+         },
+         true},
+        {"a server calendar's first files, its folder new",
+         {},
+         [&](const QString& f) {
+             QDir(f).mkpath(QStringLiteral("caldav/0a1b"));
+             SaveAtomically(at(f, QStringLiteral("caldav/0a1b/") + EverydayFileName()), record);
+         },
+         true},
+        {"a server calendar's own state written",
+         [&](const QString& f) { QDir(f).mkpath(QStringLiteral("caldav/0a1b")); },
+         [&](const QString& f) { SaveAtomically(at(f, QStringLiteral("caldav/0a1b/caldav.txt")), record); },
          false},
         {"a day file of another month written",
          {},
