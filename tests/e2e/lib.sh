@@ -8,9 +8,9 @@
 
 # e2e_args "NAME..." "$@": takes the script's arguments by the names its usage gives them, or
 # prints that usage and ends with 2. PEMIKA sets pemika_exe and template_folder (its folder, the
-# default program folder); SCREENSHOT-TOOL, RECORDER, PROBE and SOURCE-TREE set shot_tool,
-# recorder, probe and source_tree; each of those is made absolute. OUTPUT-FOLDER sets out_dir as
-# given (it may not exist yet).
+# default program folder); SCREENSHOT-TOOL, RECORDER, PROBE, STORE-SECRET and SOURCE-TREE set
+# shot_tool, recorder, probe, store_secret and source_tree; each of those is made absolute.
+# OUTPUT-FOLDER sets out_dir as given (it may not exist yet).
 e2e_args() {
     local -a names
     read -r -a names <<<"$1"
@@ -29,6 +29,7 @@ e2e_args() {
         SCREENSHOT-TOOL) shot_tool=$(realpath "$1") ;;
         RECORDER) recorder=$(realpath "$1") ;;
         PROBE) probe=$(realpath "$1") ;;
+        STORE-SECRET) store_secret=$(realpath "$1") ;;
         SOURCE-TREE) source_tree=$(realpath "$1") ;;
         OUTPUT-FOLDER) out_dir=$1 ;;
         *)
