@@ -51,6 +51,9 @@ MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool
         }
     }
 
+    // A day with plans only on a server calendar shows that calendar's mark; the user's own wins.
+    const QStringList calendars = SubscribedAlarmFolders(folder, alarmFolder);
+
     for (int n = 1; n <= days; ++n) {
         const int i = offset + n - 1;
         const QDate day(view.year, view.month, n);
@@ -86,8 +89,13 @@ MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool
             view.error = mark.error;
             return view;
         }
-        if (mark.value) {
-            const int k = *mark.value;
+        std::optional<int> shown = mark.value;
+        for (qsizetype c = 0; !shown && c < calendars.size(); ++c) {
+            // A server calendar's file Pemika wrote itself; one it cannot read only goes unmarked.
+            shown = ReadDayFaceMark(folder.path(calendars[c] + DayFileName(day))).value;
+        }
+        if (shown) {
+            const int k = *shown;
             cell.markCaption = catalogues.FaceMark(k);
             cell.markTag = QString::number(k);
             cell.markGreen = k < 0 || k > 5;

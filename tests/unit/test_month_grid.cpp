@@ -171,6 +171,10 @@ TEST(MonthGrid, FaceMarksFromTheDayFiles) {
     dir.writeRecords(kAlarmFolder + DayFileName(QDate(2002, 1, 6)), {S(u";5")});
     dir.writeRecords(kAlarmFolder + DayFileName(QDate(2002, 1, 7)), {S(u"07:00@na@nb")});
     dir.writeRecords(kAlarmFolder + DayFileName(QDate(2002, 1, 8)), {S(u";0")});
+    // A server calendar's days: its mark where the user has no day file, the user's own elsewhere.
+    const QString calendar = kAlarmFolder + CalDavFolderName() + S(u"0a1b\\");
+    dir.writeRecords(calendar + DayFileName(QDate(2002, 1, 6)), {S(u";3"), S(u"09:00@nserver@nb")});
+    dir.writeRecords(calendar + DayFileName(QDate(2002, 1, 10)), {S(u";0"), S(u"09:00@nserver@nb")});
     const MonthView view = BuildMonth(QDate(2002, 1, 20), QDate(2002, 1, 6), WithHolidays({}), true, false,
                                       dir.folder(), kAlarmFolder);
     const int first = 2; // 1 January 2002 is a Tuesday
@@ -179,11 +183,8 @@ TEST(MonthGrid, FaceMarksFromTheDayFiles) {
         const char* caption;
         const char* tag;
         bool green;
-    } expected[] = {{5, "mark11", "11", true},
-                    {6, "mark5", "5", false},
-                    {7, "mark0", "0", false},
-                    {8, "mark0", "0", false},
-                    {9, "", "", false}};
+    } expected[] = {{5, "mark11", "11", true}, {6, "mark5", "5", false}, {7, "mark0", "0", false},
+                    {8, "mark0", "0", false},  {9, "", "", false},       {10, "mark0", "0", false}};
     for (const Expect& e : expected) {
         const DayCell& cell = view.cells[first + e.day - 1];
         EXPECT_EQ(cell.markCaption, QString::fromLatin1(e.caption)) << e.day;
