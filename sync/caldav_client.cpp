@@ -431,7 +431,7 @@ CalDavClient::Impl::send(const QString& method, const QUrl& url, const QByteArra
     if (!reply->isFinished())
         loop.exec();
     timer.stop();
-    if (!tooLarge)
+    if (!tooLarge && !timedOut && reply->isOpen())
         received += reply->readAll();
     answered.remove(reply.get());
 

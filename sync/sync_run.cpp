@@ -440,9 +440,17 @@ private:
                     text += zone.value();
             }
             text += body + "END:VCALENDAR\r\n";
+            // The export stamps every event and starts a repeating one today: neither is a change,
+            // or every alarm would go to the server again each day.
+            const bool repeats = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) != nullptr;
+            static const QRegularExpression startDate(QStringLiteral(":\\d{8}(T|\\r|$)"));
             QCryptographicHash hash(QCryptographicHash::Sha256);
             for (const QByteArray& line : text.split('\n')) {
-                if (!line.startsWith("DTSTAMP"))
+                if (line.startsWith("DTSTAMP"))
+                    continue;
+                if (repeats && line.startsWith("DTSTART"))
+                    hash.addData(QString::fromUtf8(line).replace(startDate, QStringLiteral(":\\1")).toUtf8());
+                else
                     hash.addData(line);
             }
             const QString name = QString::fromLatin1(

@@ -106,19 +106,21 @@ public:
     };
     // One request as the user, with Basic credentials sent at once.
     Answer request(const QByteArray& method, const QString& url, const QByteArray& body = {},
-                   const QList<std::pair<QByteArray, QByteArray>>& headers = {}) const {
+                   const QList<std::pair<QByteArray, QByteArray>>& headers = {},
+                   int timeoutMs = 20'000) const {
         QNetworkAccessManager network;
         QNetworkRequest request{QUrl(url)};
         request.setRawHeader("Authorization", "Basic " + (QByteArray(kUser) + ':' + kPassword).toBase64());
         if (!body.isEmpty())
             request.setHeader(QNetworkRequest::ContentTypeHeader,
-                              method == "PUT" ? "text/calendar; charset=utf-8" : "application/xml");
+                              method == "PUT" ? QByteArrayLiteral("text/calendar; charset=utf-8")
+                                              : QByteArrayLiteral("application/xml"));
         for (const auto& [name, value] : headers)
             request.setRawHeader(name, value);
         std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, method, body));
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
         return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
                       reply->rawHeader("ETag")};

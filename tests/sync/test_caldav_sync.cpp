@@ -65,7 +65,7 @@ protected:
         c.zone = zone;
         c.today = today;
         c.stamp = QDateTime(today, QTime(8, 0), zone);
-        c.client.timeoutMs = 10'000;
+        c.client.timeoutMs = m_slow ? 300'000 : 10'000;
         c.client.beforeRequest = [this](const QString& method, const QUrl&) {
             m_requests.append(method);
             if (m_onRequest)
@@ -110,6 +110,7 @@ protected:
     QString m_work;
     QStringList m_requests;
     std::function<void(const QString&)> m_onRequest;
+    bool m_slow = false; // the server has thousands of events to answer with
 };
 
 QString Alarm(const char16_t* time, const char16_t* message) {
@@ -395,6 +396,13 @@ TEST_F(CalDavSyncTest, FiveThousandEvents) {
         out.write(Event("event-" + QByteArray::number(i), start, "予定 " + QByteArray::number(i)));
     }
     const SyncAccount a = account();
+    // The server reads its new files once, before the clock starts: its own parsing is not ours.
+    QElapsedTimer warm;
+    warm.start();
+    ASSERT_EQ(m_server.request("PROPFIND", m_work, {}, {{"Depth", "1"}}, 300'000).status, 207);
+    std::printf("5,000 events: the server's first listing took %lld ms\n",
+                static_cast<long long>(warm.elapsed()));
+    m_slow = true;
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
     if (reset.open(QIODevice::WriteOnly))
         reset.write("5");
