@@ -9,6 +9,7 @@
 #include "radicale_server.h"
 #include "temp_program_folder.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
@@ -65,7 +66,7 @@ protected:
         c.zone = zone;
         c.today = today;
         c.stamp = QDateTime(today, QTime(8, 0), zone);
-        c.client.timeoutMs = m_slow ? 300'000 : 10'000;
+        c.client.timeoutMs = 10'000;
         c.client.beforeRequest = [this](const QString& method, const QUrl&) {
             m_requests.append(method);
             if (m_onRequest)
@@ -110,7 +111,6 @@ protected:
     QString m_work;
     QStringList m_requests;
     std::function<void(const QString&)> m_onRequest;
-    bool m_slow = false; // the server has thousands of events to answer with
 };
 
 QString Alarm(const char16_t* time, const char16_t* message) {
@@ -382,49 +382,140 @@ long PeakKiB() {
     return 0;
 }
 
-// 5,000 events, each in a resource of its own: one sync's time and peak memory are printed (the
-// figures of the Debug+ASan build, several times a release build's) and bounded generously.
-TEST_F(CalDavSyncTest, FiveThousandEvents) {
-    // Written into the server's storage directly: 5,000 PUTs would take minutes.
-    const QString collection = m_server.storage() + QStringLiteral("/collection-root/alice/work/");
+// A calendar server reduced to the answers a first sync asks for, from memory: with thousands
+// of events radicale spends minutes on its own parsing, and the figures are to be the sync's.
+class MemoryCalendarServer {
+public:
+    explicit MemoryCalendarServer(const QMap<QString, QByteArray>& resources) : m_resources(resources) {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString calendarUrl() const {
+        return QStringLiteral("http://127.0.0.1:%1/cal/").arg(m_server.serverPort());
+    }
+
+private:
+    void serve(QTcpSocket* socket) {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            const QByteArray head = buffer.left(headEnd);
+            qsizetype length = 0;
+            for (const QByteArray& line : head.split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (buffer.size() < headEnd + 4 + length)
+                return;
+            const QByteArray body = buffer.mid(headEnd + 4, length);
+            buffer.remove(0, headEnd + 4 + length);
+            const QByteArray answer = respond(head, body);
+            socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml; charset=utf-8\r\n"
+                          "Content-Length: " +
+                          QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+        }
+    }
+    static QByteArray Etag(const QByteArray& data) {
+        return "\"" + QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex() + "\"";
+    }
+    QByteArray respond(const QByteArray& head, const QByteArray& body) const {
+        QByteArray out =
+            "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" "
+            "xmlns:C=\"urn:ietf:params:xml:ns:caldav\" xmlns:CS=\"http://calendarserver.org/ns/\">";
+        const QByteArray collection = "<D:response><D:href>/cal/</D:href><D:propstat><D:prop><D:resourcetype>"
+                                      "<D:collection/><C:calendar/></D:resourcetype><D:displayname>big"
+                                      "</D:displayname><CS:getctag>\"1\"</CS:getctag></D:prop>"
+                                      "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+        if (head.startsWith("PROPFIND")) {
+            out += collection;
+            if (head.contains("Depth: 1")) {
+                for (auto it = m_resources.constBegin(); it != m_resources.constEnd(); ++it)
+                    out += "<D:response><D:href>/cal/" + it.key().toUtf8() +
+                           "</D:href><D:propstat><D:prop>"
+                           "<D:getetag>" +
+                           Etag(it.value()) +
+                           "</D:getetag></D:prop>"
+                           "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+            }
+        } else {
+            qsizetype at = 0;
+            while ((at = body.indexOf("/cal/", at)) >= 0) {
+                const qsizetype end = body.indexOf('<', at);
+                const QString name = QString::fromUtf8(body.mid(at + 5, end - at - 5));
+                at = end;
+                const QByteArray data = m_resources.value(name);
+                out += "<D:response><D:href>/cal/" + name.toUtf8() +
+                       "</D:href><D:propstat><D:prop><D:getetag>" + Etag(data) +
+                       "</D:getetag><C:calendar-data>" + QString::fromUtf8(data).toHtmlEscaped().toUtf8() +
+                       "</C:calendar-data></D:prop><D:status>HTTP/1.1 200 "
+                       "OK</D:status></D:propstat></D:response>";
+            }
+        }
+        return out + "</D:multistatus>";
+    }
+
+    QMap<QString, QByteArray> m_resources;
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+// 5,000 events, each in a resource of its own: one sync's time and peak memory are printed (in
+// the Debug+ASan build, several times a release build's figures) and bounded generously.
+TEST(CalDavSyncScale, FiveThousandEvents) {
+    QMap<QString, QByteArray> resources;
     for (int i = 0; i < 5000; ++i) {
         const QDate day = QDate(2026, 3, 2).addDays(i % 300);
         const QByteArray start = day.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T" +
                                  QByteArray::number(100000 + (i / 300) * 100).rightJustified(6, '0');
-        QFile out(collection + QStringLiteral("e%1.ics").arg(i));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(Event("event-" + QByteArray::number(i), start, "予定 " + QByteArray::number(i)));
+        resources.insert(QStringLiteral("e%1.ics").arg(i),
+                         Event("event-" + QByteArray::number(i), start, "予定 " + QByteArray::number(i)));
     }
-    const SyncAccount a = account();
-    // The server reads its new files once, before the clock starts: its own parsing is not ours.
-    QElapsedTimer warm;
-    warm.start();
-    ASSERT_EQ(m_server.request("PROPFIND", m_work, {}, {{"Depth", "1"}}, 300'000).status, 207);
-    std::printf("5,000 events: the server's first listing took %lld ms\n",
-                static_cast<long long>(warm.elapsed()));
-    m_slow = true;
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5");
-    reset.close();
+    MemoryCalendarServer server(resources);
+    TempProgramFolder dir;
+    dir.mkdir(kAlarm);
+    SyncAccount a;
+    a.id = QStringLiteral("0a1b2c3d");
+    a.server = server.calendarUrl();
+    a.user = QStringLiteral("alice");
+    a.subscriptions = {Subscription{server.calendarUrl(), S(u"大きい"), kMedia}};
+    SyncContext context = CurrentSyncContext(dir.folder(), kAlarm);
+    context.zone = QTimeZone("Asia/Tokyo");
+    context.today = QDate(2026, 3, 2);
+    QStringList requests;
+    context.client.beforeRequest = [&](const QString& method, const QUrl&) { requests.append(method); };
+
     const long before = PeakKiB();
     QElapsedTimer timer;
     timer.start();
-    const SyncOutcome outcome = sync(a);
+    const SyncOutcome outcome = SyncAccountWithPassword(a, QStringLiteral("pw"), context);
     const qint64 elapsed = timer.elapsed();
     const long peak = PeakKiB();
     ASSERT_TRUE(outcome.ok()) << outcome.log.mid(0, 5).join(u'\n').toStdString();
-    EXPECT_EQ(outcome.calendars[0].line, S(u"「仕事」: 5000件の予定、アラームを更新しました"));
-    EXPECT_EQ(alarmFiles(a).size(), 300u);
-    std::printf("5,000 events: one sync %lld ms, peak resident %ld KiB (before %ld KiB), requests %s\n",
-                static_cast<long long>(elapsed), peak, before, m_requests.join(u' ').toUtf8().constData());
+    EXPECT_EQ(outcome.calendars[0].line, S(u"「大きい」: 5000件の予定、アラームを更新しました"));
+    const QString folder = dir.path(kAlarm + CalendarFolderName(a, server.calendarUrl()));
+    EXPECT_EQ(Contents(folder).size(), 302u);
+    EXPECT_EQ(requests.count(QStringLiteral("REPORT")), 50);
+    std::printf("5,000 events: first sync %lld ms, peak resident %ld KiB (%ld KiB before)\n",
+                static_cast<long long>(elapsed), peak, before);
     EXPECT_LT(elapsed, 120'000);
+    EXPECT_LT(peak - before, 1'500'000);
 
-    QElapsedTimer again;
-    again.start();
-    ASSERT_TRUE(sync(a, QDate(2026, 3, 3)).ok());
-    std::printf("5,000 events: replanned from the cache for a new day in %lld ms\n",
-                static_cast<long long>(again.elapsed()));
+    // A new day: planned again from the cache, one request.
+    context.today = QDate(2026, 3, 3);
+    requests.clear();
+    timer.restart();
+    ASSERT_TRUE(SyncAccountWithPassword(a, QStringLiteral("pw"), context).ok());
+    std::printf("5,000 events: a new day planned from the cache in %lld ms\n",
+                static_cast<long long>(timer.elapsed()));
+    EXPECT_EQ(requests, QStringList{QStringLiteral("PROPFIND")});
 }
 
 } // namespace
