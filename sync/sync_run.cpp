@@ -44,20 +44,14 @@ QByteArray IcalText(icalcomponent* component) {
     return bytes;
 }
 
-// Etags, tokens and ctags are the server's and may hold double quotes, which end a record: they
-// are stored with "%" escapes, as is "%" itself.
+// Etags, tokens and ctags are the server's and may hold double quotes, which end a record, or
+// characters code page 932 has not: they are stored with "%" escapes, as is "%" itself.
 QString Escape(const QString& value) {
-    QString escaped;
-    for (const QChar c : value) {
-        if (c == u'%' || c == u'"' || c == u'\r' || c == u'\n')
-            escaped += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
-        else
-            escaped += c;
-    }
-    return escaped;
+    static const QByteArray kept = QByteArrayLiteral("!#$&'()*+,/:;<=>?@[\\]^`{|}");
+    return QString::fromLatin1(value.toUtf8().toPercentEncoding(kept));
 }
 QString Unescape(const QString& value) {
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toUtf8()));
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toLatin1()));
 }
 
 bool IsAlarmFileName(const QString& name) {
@@ -143,8 +137,7 @@ Result<Cache> ReadCache(const QString& path) {
 QByteArray FormatCache(const Cache& cache) {
     QByteArray bytes = kCacheHeader;
     for (auto it = cache.constBegin(); it != cache.constEnd(); ++it) {
-        bytes += Escape(it.key()).replace(u' ', QStringLiteral("%20")).toUtf8() + ' ' +
-                 QByteArray::number(it.value().size()) + "\r\n";
+        bytes += Escape(it.key()).toLatin1() + ' ' + QByteArray::number(it.value().size()) + "\r\n";
         bytes += it.value() + "\r\n";
     }
     return bytes;
@@ -522,9 +515,13 @@ private:
         Result<QMap<QString, Published>> state = readPublished(statePath);
         if (!state.ok())
             return fail(sync, state.error);
+        // An alarm folder that is not there (a disk not mounted) is no empty folder: publishing
+        // it would delete every published event.
+        const QString alarmDir = m_context.folder.path(m_context.alarmFolder);
+        if (!QFileInfo(alarmDir).isDir())
+            return fail(sync, QStringLiteral("アラームフォルダー「%1」がありません").arg(alarmDir));
         const Result<IcsExport> exported =
-            ExportIcs(m_context.folder.path(m_context.alarmFolder),
-                      IcsOptions{m_context.zone, m_context.today, m_context.stamp, {}});
+            ExportIcs(alarmDir, IcsOptions{m_context.zone, m_context.today, m_context.stamp, {}});
         if (!exported.ok())
             return fail(sync, exported.error);
         const Result<QList<Outgoing>> resources = outgoing(exported.value.text);
@@ -681,6 +678,13 @@ void RemoveStaleFolders(const QList<SyncAccount>& accounts, const SyncContext& c
 class SyncLock {
 public:
     SyncLock(const SyncContext& context, SyncOutcome& outcome) {
+        // The alarm folder itself is never made here: a folder that is not there (a disk not
+        // mounted) must not turn into an empty one that the publish would mirror to the server.
+        const QString alarmDir = context.folder.path(context.alarmFolder);
+        if (!QFileInfo(alarmDir).isDir()) {
+            outcome.error = QStringLiteral("アラームフォルダー「%1」がありません").arg(alarmDir);
+            return;
+        }
         const QString parent = context.folder.path(context.alarmFolder + CalDavFolderName());
         if (!QDir().mkpath(parent)) {
             outcome.error = QStringLiteral("フォルダー「%1」を作れません").arg(parent);

@@ -336,6 +336,18 @@ TEST_F(PublishTest, ACalendarAlsoSubscribedIsNotPublishedTo) {
     EXPECT_EQ(m_requests.count(QStringLiteral("PUT")), 0);
 }
 
+TEST_F(PublishTest, AMissingAlarmFolderDeletesNothing) {
+    const SyncAccount a = account(m_publish);
+    ASSERT_TRUE(sync(a).ok());
+    ASSERT_TRUE(QDir(m_dir.path(kAlarm)).removeRecursively());
+    const SyncOutcome outcome = sync(a);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.error.contains(S(u"アラームフォルダー"))) << outcome.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path(kAlarm)));
+    EXPECT_EQ(m_requests.count(QStringLiteral("DELETE")), 0);
+    EXPECT_EQ(resources().size(), 3);
+}
+
 TEST_F(CalDavSyncTest, AccountsFailAloneAndForgottenCalendarsLoseTheirAlarms) {
     m_server.put(m_work + QStringLiteral("meeting.ics"), Event("meeting", "20260310T093000", "会議"));
     const QString home = m_server.makeCalendar(QStringLiteral("home"), S(u"家"));
