@@ -726,8 +726,7 @@ Result<CalDavClient::Changes> CalDavClient::changesSince(const QString& calendar
                 continue;
             }
             if (!IsCalendarText(response.data)) {
-                changes.unreadable.append(QStringLiteral("%1: iCalendar のデータではありません")
-                                              .arg(QUrl(response.href).toDisplayString()));
+                changes.unreadable.append(response.href);
                 continue;
             }
             changes.changed.append(Resource{response.href, response.etag, response.data});

@@ -65,7 +65,7 @@ public:
         // The whole listing was compared with `known` (no token, or the server refused it):
         // `removed` names every href of `known` the server no longer has.
         bool complete = false;
-        // Resources whose data is no iCalendar text, "href: reason"; they are in neither list.
+        // Hrefs of resources whose data is no iCalendar text; they are in neither list.
         QStringList unreadable;
     };
     // What changed since `syncToken` (sync-collection REPORT) or, when the server offers no

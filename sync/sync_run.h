@@ -43,7 +43,9 @@ struct CalendarSync {
 struct SyncOutcome {
     QList<CalendarSync> calendars;
     QStringList log; // the import's and the publish's lines, for the log window
-    QString error;   // why no calendar was synced at all (another sync holds the folder); empty: none
+    // Why no calendar was synced at all (another sync holds the folder, the alarm folder is not
+    // there); empty: none.
+    QString error;
     bool ok() const;
 };
 
