@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace pemika {
@@ -24,6 +25,9 @@ public:
     struct Options {
         int timeoutMs = 30000;              // per request, from its start to its last byte
         qint64 maxResponseBytes = 64 << 20; // a longer answer is an error, not a memory hog
+        // Called before each request goes out, with its method and URL (tests stop the server
+        // between two requests here).
+        std::function<void(const QString& method, const QUrl& url)> beforeRequest;
     };
     CalDavClient(const QUrl& server, const QString& user, const QString& password, Options options);
     CalDavClient(const QUrl& server, const QString& user, const QString& password);
@@ -58,7 +62,11 @@ public:
         QList<Resource> changed; // new or changed since, with their data
         QStringList removed;     // hrefs gone since
         QString syncToken;       // the new token; empty when the server offers none
-        bool complete = false;   // `changed` lists every resource: the caller drops the others
+        // The whole listing was compared with `known` (no token, or the server refused it):
+        // `removed` names every href of `known` the server no longer has.
+        bool complete = false;
+        // Hrefs of resources whose data is no iCalendar text; they are in neither list.
+        QStringList unreadable;
     };
     // What changed since `syncToken` (sync-collection REPORT) or, when the server offers no
     // token or refuses the old one, a listing of every resource's etag compared with `known`
@@ -77,7 +85,10 @@ public:
     };
     Result<PutResult> put(const QString& resourceUrl, const QByteArray& ics, const QString& ifMatch);
     // DELETE with If-Match when `ifMatch` is not empty; a resource already gone is success.
+    // False when the resource changed since `ifMatch` (412): nothing was deleted.
     Result<bool> remove(const QString& resourceUrl, const QString& ifMatch);
+    // The resource's etag as the server has it now (PROPFIND depth 0); empty when it is gone.
+    Result<QString> etag(const QString& resourceUrl);
 
     // Requests sent so far, by method ("PUT", "DELETE", "REPORT", "PROPFIND", "GET").
     const QHash<QString, int>& requestCounts() const;

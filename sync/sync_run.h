@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/program_folder.h"
+#include "sync/caldav_client.h"
 #include "sync/secret_store.h"
 #include "sync/sync_settings.h"
 
@@ -22,6 +23,9 @@ struct SyncContext {
     QTimeZone zone;      // the clock the alarms keep
     QDate today;         // repeating events are planned from here for a year
     QDateTime stamp;     // DTSTAMP of published events
+    CalDavClient::Options client;
+    // How long a sync waits for another (the other program's) to finish before it gives up.
+    int lockWaitMs = 60'000;
 };
 // The context for now, in the system's zone.
 SyncContext CurrentSyncContext(const ProgramFolder& folder, const QString& alarmFolder);
@@ -39,6 +43,9 @@ struct CalendarSync {
 struct SyncOutcome {
     QList<CalendarSync> calendars;
     QStringList log; // the import's and the publish's lines, for the log window
+    // Why no calendar was synced at all (another sync holds the folder, the alarm folder is not
+    // there); empty: none.
+    QString error;
     bool ok() const;
 };
 
