@@ -6,6 +6,8 @@
 #include "foundation/gui/qt_desktop.h"
 #include "foundation/gui/session_platform.h"
 #include "foundation/text.h"
+#include "sync/secret_store.h"
+#include "sync/sync_command.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,7 +23,7 @@ namespace {
 bool WantsCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const QByteArrayView arg(argv[i]);
-        for (const char* option : {"--export-ics", "--import-ics", "--member", "--file"}) {
+        for (const char* option : {"--export-ics", "--import-ics", "--member", "--file", "--sync"}) {
             if (arg == option || arg.startsWith(QByteArray(option) + '='))
                 return true;
         }
@@ -39,7 +41,8 @@ int RunCommandLine(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Pemika の設定プログラム。オプションなしで設定画面を開きます。\n"
-                       "iCalendar のオプションでは画面を開かず、予定ごとに1行を出力します。"));
+                       "iCalendar のオプションでは画面を開かず、予定ごとに1行を出力します。\n"
+                       "--sync ではカレンダーごとに1行を出力し、すべて成功したとき 0 で終わります。"));
     parser.addHelpOption();
     const QCommandLineOption exportIcs(
         QStringLiteral("export-ics"),
@@ -58,11 +61,17 @@ int RunCommandLine(int argc, char** argv) {
         QStringLiteral("file"),
         QStringLiteral("追加するアラームで再生する、メンバーのディレクトリのファイル"),
         QStringLiteral("MEDIA"));
-    parser.addOptions({exportIcs, importIcs, member, file});
+    const QCommandLineOption sync(
+        QStringLiteral("sync"),
+        QStringLiteral(
+            "「カレンダーの同期」のアカウントをすべて同期します (パスワードはシークレットサービスから)"));
+    parser.addOptions({exportIcs, importIcs, member, file, sync});
     parser.process(app);
 
-    if (parser.isSet(exportIcs) == parser.isSet(importIcs)) {
-        err << QStringLiteral("--export-ics と --import-ics のどちらか一つを指定してください") << Qt::endl;
+    const int forms = int{parser.isSet(exportIcs)} + int{parser.isSet(importIcs)} + int{parser.isSet(sync)};
+    if (forms != 1) {
+        err << QStringLiteral("--export-ics、--import-ics、--sync のどれか一つを指定してください")
+            << Qt::endl;
         return 2;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -70,14 +79,14 @@ int RunCommandLine(int argc, char** argv) {
             << Qt::endl;
         return 2;
     }
+    if (!parser.isSet(importIcs) && (parser.isSet(member) || parser.isSet(file))) {
+        err << QStringLiteral("--member と --file は --import-ics と一緒に使います") << Qt::endl;
+        return 2;
+    }
     IcsCommand command;
     if (parser.isSet(exportIcs)) {
-        if (parser.isSet(member) || parser.isSet(file)) {
-            err << QStringLiteral("--member と --file は --import-ics と一緒に使います") << Qt::endl;
-            return 2;
-        }
         command.file = parser.value(exportIcs);
-    } else {
+    } else if (parser.isSet(importIcs)) {
         command.kind = IcsCommand::Kind::Import;
         command.file = parser.value(importIcs);
         command.member = parser.value(member);
@@ -95,6 +104,10 @@ int RunCommandLine(int argc, char** argv) {
         return 1;
     }
     QTextStream out(stdout);
+    if (parser.isSet(sync)) {
+        KeychainSecretStore secrets;
+        return RunSyncCommand(opened.value, paths.value, secrets, out, err);
+    }
     return RunIcsCommand(command, opened.value, paths.value, out, err);
 }
 

@@ -2,9 +2,15 @@
 
 #include "calendar/core/schedule_files.h"
 #include "foundation/profile_file.h"
+#include "sync/secret_store.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -116,6 +122,99 @@ QString CalendarFolderName(const SyncAccount& account, const QString& calendarUr
     hash.addData(QByteArrayView("\n"));
     hash.addData(calendarUrl.toUtf8());
     return CalDavFolderName() + QString::fromLatin1(hash.result().left(8).toHex()) + u'\\';
+}
+
+QString RemoveCalendarFolder(const ProgramFolder& folder, const QString& alarmFolder,
+                             const SyncAccount& account, const QString& calendarUrl) {
+    const QString path = folder.path(alarmFolder + CalendarFolderName(account, calendarUrl));
+    QDir dir(path);
+    if (!dir.exists())
+        return {};
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile remove(file.absoluteFilePath());
+        if (!remove.remove())
+            return QStringLiteral("ファイル「%1」を削除できませんでした: %2")
+                .arg(file.absoluteFilePath(), remove.errorString());
+    }
+    if (!QDir().rmdir(path))
+        return QStringLiteral("フォルダ「%1」を削除できませんでした").arg(path);
+    return {};
+}
+
+AccountChange SaveSyncAccount(const AccountFiles& files, SecretStore& secrets, QList<SyncAccount>& accounts,
+                              qsizetype index, SyncAccount account, const QString& password) {
+    const bool adding = index < 0 || index >= accounts.size();
+    if (account.id.isEmpty())
+        account.id = NewSyncAccountId();
+    const QString key = SecretKey(account);
+    const QString oldKey = adding ? QString() : SecretKey(accounts[index]);
+    QString secret = password;
+    if (secret.isEmpty() && !adding && oldKey != key) {
+        const Result<QString> stored = secrets.read(oldKey);
+        if (!stored.ok())
+            return {stored.error + QStringLiteral("\r\n何も保存していません"), {}};
+        secret = stored.value;
+    }
+    // The secret first: an account whose password went nowhere must not appear in the settings.
+    const bool wroteSecret = !secret.isEmpty();
+    if (wroteSecret) {
+        if (const QString error = secrets.write(key, secret); !error.isEmpty())
+            return {error + QStringLiteral("\r\n何も保存していません"), {}};
+    }
+
+    QList<SyncAccount> saved = accounts;
+    if (adding)
+        saved.append(account);
+    else
+        saved[index] = account;
+    if (const QString error = SaveSyncAccounts(files.settingsFile, saved); !error.isEmpty()) {
+        // A secret under a key no account names would only linger.
+        if (wroteSecret && key != oldKey)
+            secrets.remove(key);
+        return {error, {}};
+    }
+
+    AccountChange change;
+    if (!adding) {
+        const SyncAccount before = accounts[index];
+        for (const Subscription& old : before.subscriptions) {
+            const bool kept = std::any_of(account.subscriptions.cbegin(), account.subscriptions.cend(),
+                                          [&old](const Subscription& now) { return now.url == old.url; });
+            if (kept)
+                continue;
+            if (const QString error = RemoveCalendarFolder(files.folder, files.alarmFolder, before, old.url);
+                !error.isEmpty())
+                change.problems << error;
+        }
+        if (oldKey != key) {
+            if (const QString error = secrets.remove(oldKey); !error.isEmpty())
+                change.problems << error;
+        }
+    }
+    accounts = saved;
+    return change;
+}
+
+AccountChange DeleteSyncAccount(const AccountFiles& files, SecretStore& secrets, QList<SyncAccount>& accounts,
+                                qsizetype index) {
+    if (index < 0 || index >= accounts.size())
+        return {};
+    const SyncAccount gone = accounts[index];
+    QList<SyncAccount> saved = accounts;
+    saved.removeAt(index);
+    if (const QString error = SaveSyncAccounts(files.settingsFile, saved); !error.isEmpty())
+        return {error, {}};
+    accounts = saved;
+    AccountChange change;
+    for (const Subscription& subscription : gone.subscriptions) {
+        if (const QString error =
+                RemoveCalendarFolder(files.folder, files.alarmFolder, gone, subscription.url);
+            !error.isEmpty())
+            change.problems << error;
+    }
+    if (const QString error = secrets.remove(SecretKey(gone)); !error.isEmpty())
+        change.problems << error;
+    return change;
 }
 
 } // namespace pemika

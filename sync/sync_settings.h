@@ -1,9 +1,14 @@
 #pragma once
 
+#include "foundation/program_folder.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace pemika {
+
+class SecretStore;
 
 // CalDAV accounts as the user's settings file keeps them, in section "CALDAV". No secret is
 // kept here: the password lives in the desktop's secret store under `SecretKey`.
@@ -48,5 +53,39 @@ QString SecretKey(const SyncAccount& account);
 // form, relative to the alarm folder; `CalDavFolderName` holds them all), the same for the same
 // account id and calendar URL.
 QString CalendarFolderName(const SyncAccount& account, const QString& calendarUrl);
+
+// Removes one calendar's folder from the alarm folder (`alarmFolder`, stored form ending in "\"),
+// so that its alarms stop ringing: the files in it, then the folder. Nothing else is touched; a
+// folder that holds a folder of its own is left with it. A missing folder is no failure. Returns
+// the description of a failure, naming the file or the folder, or the empty text.
+QString RemoveCalendarFolder(const ProgramFolder& folder, const QString& alarmFolder,
+                             const SyncAccount& account, const QString& calendarUrl);
+
+// What a change of the accounts did. `error`: nothing was changed (no key, no secret, no
+// folder). `problems`: the change was saved, but these leftovers could not be cleared.
+struct AccountChange {
+    QString error;
+    QStringList problems;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Where the accounts' settings and alarms are.
+struct AccountFiles {
+    ProgramFolder folder;
+    QString settingsFile; // filesystem path
+    QString alarmFolder;  // stored form, ending in "\"
+};
+
+// Saves `account` over entry `index` of `accounts`, or appends it when `index` is -1 (a new
+// account without an id gets one). The password goes to the store first, under the account's
+// `SecretKey`; an empty `password` keeps the stored one (moved when the key changes). When the
+// store fails nothing is written. Calendars no longer subscribed lose their folders, and the
+// secret under an old key is removed. `accounts` holds the saved list afterwards.
+AccountChange SaveSyncAccount(const AccountFiles& files, SecretStore& secrets, QList<SyncAccount>& accounts,
+                              qsizetype index, SyncAccount account, const QString& password);
+// Removes entry `index`: its keys, then the folders of its calendars (their alarms stop
+// ringing), then its secret.
+AccountChange DeleteSyncAccount(const AccountFiles& files, SecretStore& secrets, QList<SyncAccount>& accounts,
+                                qsizetype index);
 
 } // namespace pemika

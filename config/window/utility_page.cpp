@@ -4,14 +4,14 @@
 #include "config/core/import_alarms.h"
 #include "config/core/member_folders.h"
 #include "config/window/log_window.h"
+#include "config/window/media_chooser.h"
+#include "config/window/sync_page.h"
 #include "foundation/atomic_file.h"
+#include "sync/secret_store.h"
 
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QKeyEvent>
 #include <QStandardPaths>
 
@@ -23,7 +23,7 @@ const QString kDescriptionColour = QStringLiteral("rgb(255, 150, 150)");
 } // namespace
 
 UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
-    : ConfigWindow(context, QStringLiteral("frmSKE005"), QStringLiteral("その他の設定"), QSize(634, 444), 0,
+    : ConfigWindow(context, QStringLiteral("frmSKE005"), QStringLiteral("その他の設定"), QSize(634, 504), 0,
                    3, parent, Qt::Dialog) {
     auto block = [this](int label, const QStringList& lines, int top, int height, int button,
                         const QString& caption) {
@@ -68,6 +68,12 @@ UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
     connect(
         AddButton(QStringLiteral("cmdAny_8"), QStringLiteral("iCalendarから追加"), QRect(216, 408, 200, 24)),
         &QPushButton::clicked, this, &UtilityPage::ImportIcs);
+    connect(block(24,
+                  {QStringLiteral("サーバーのカレンダー(CalDAV)の予定をアラームにし、"
+                                  "アラームとメッセージをサーバーのカレンダーに公開できます"),
+                   QStringLiteral("パスワードはデスクトップのキーリングに保存します")},
+                  438, 36, 9, QStringLiteral("カレンダーの同期")),
+            &QPushButton::clicked, this, &UtilityPage::OpenSync);
 
     m_chooseFile = [this](bool save) { return ChooseFileInDialog(save); };
     m_chooseMedia = [this] { return ChooseMediaInDialog(); };
@@ -75,6 +81,11 @@ UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
     AddLine(QRect(538, 8, 2, height() - 16));
     connect(AddButton(QStringLiteral("cmdAny_1"), QStringLiteral("終了"), QRect(550, height() - 44, 72, 28)),
             &QPushButton::clicked, this, &QWidget::close);
+}
+
+// The sync window goes first: a sync it lets finish still reads the passwords of the store.
+UtilityPage::~UtilityPage() {
+    delete m_sync;
 }
 
 QPushButton* UtilityPage::cmdAny(int index) const {
@@ -99,6 +110,19 @@ void UtilityPage::ShowForm() {
     show();
     raise();
     m_context.desktop.BringToTop(this);
+}
+
+void UtilityPage::OpenSync() {
+    if (!m_sync) {
+        if (!m_secrets)
+            m_secrets = std::make_unique<KeychainSecretStore>();
+        m_sync = new SyncPage(m_context, *m_secrets, this);
+    }
+    m_sync->ShowForm();
+}
+
+SyncPage* UtilityPage::syncPage() const {
+    return m_sync;
 }
 
 void UtilityPage::ImportAlarms() {
@@ -147,40 +171,8 @@ QString UtilityPage::ChooseFileInDialog(bool save) {
     return QFileDialog::getOpenFileName(this, QStringLiteral("iCalendarから追加"), documents, filter);
 }
 
-// The member, then one of the files of its folder: what an imported event without its own media
-// plays.
 QString UtilityPage::ChooseMediaInDialog() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("再生するファイル"));
-    auto* members = new QComboBox(&dialog);
-    auto* files = new QComboBox(&dialog);
-    const MemberTables& tables = m_context.members;
-    for (int i = 1; i <= tables.MemberCount && i < tables.MemberDirs.size(); ++i) {
-        if (tables.MemberDirs[i].isEmpty())
-            continue;
-        const QString name = i < tables.MemberNames.size() && !tables.MemberNames[i].isEmpty()
-                                 ? tables.MemberNames[i]
-                                 : tables.MemberDirs[i];
-        members->addItem(name, tables.MemberDirs[i]);
-    }
-    auto fill = [this, members, files] {
-        files->clear();
-        const QString dir =
-            m_context.folder.path(QStringLiteral("movie\\") + members->currentData().toString());
-        files->addItems(QDir(dir).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
-    };
-    connect(members, &QComboBox::currentIndexChanged, &dialog, fill);
-    fill();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* form = new QFormLayout(&dialog);
-    form->addRow(QStringLiteral("メンバー"), members);
-    form->addRow(QStringLiteral("ファイル"), files);
-    form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted || files->currentText().isEmpty())
-        return {};
-    return members->currentData().toString() + u'\\' + files->currentText();
+    return ChooseMemberMedia(this, m_context);
 }
 
 void UtilityPage::ExportIcs() {

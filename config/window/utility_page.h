@@ -3,18 +3,25 @@
 
 #include "config/window/config_page.h"
 
+#include <QPointer>
+
 #include <functional>
+#include <memory>
 
 namespace pemika {
 
 class LogWindow;
+class SecretStore;
+class SyncPage;
 
 // One-shot operations over the folder tree: the import of alarm files, the renaming of member
-// pictures, the creation of member folders, and the alarms as an iCalendar file and back.
+// pictures, the creation of member folders, the alarms as an iCalendar file and back, and the
+// calendars shared with a CalDAV server.
 class UtilityPage final : public ConfigWindow {
     Q_OBJECT
 public:
     UtilityPage(ConfigContext& context, QWidget* parent);
+    ~UtilityPage() override;
 
     // Prepares the page and shows it beside the menu; an open page comes forward.
     void ShowForm();
@@ -26,6 +33,10 @@ public:
     void CreateMemberFolders();
     void ExportIcs();
     void ImportIcs();
+    // "カレンダーの同期": the accounts' window, its passwords in the desktop's secret store.
+    void OpenSync();
+    // The sync window once opened.
+    SyncPage* syncPage() const;
 
     // The file the user picks for an export (`save`) or an import; empty when cancelled.
     using FileChooser = std::function<QString(bool save)>;
@@ -48,6 +59,8 @@ private:
 
     FileChooser m_chooseFile;
     MediaChooser m_chooseMedia;
+    std::unique_ptr<SecretStore> m_secrets;
+    QPointer<SyncPage> m_sync;
 };
 
 } // namespace pemika

@@ -104,7 +104,7 @@ answer_box Return
 wait_for 5 "the calendar screen page closing" gone '^カレンダー画面設定$'
 
 step "utility page and the log"
-open_page 128 "その他の設定" 634x444 config_utility.png
+open_page 128 "その他の設定" 634x504 config_utility.png
 U=$P
 xdotool mousemove --window "$U" 100 310 click 1 # "ディレクトリを作成"
 answer_box Return

@@ -74,11 +74,11 @@ protected:
 
 TEST_F(UtilityPageIcsTest, PageGrowsByTheICalendarBlock) {
     ASSERT_NE(m_page, nullptr);
-    EXPECT_EQ(m_page->size(), QSize(634, 444));
+    EXPECT_EQ(m_page->size(), QSize(634, 504));
     EXPECT_EQ(m_page->cmdAny(7)->text(), S(u"iCalendarに書き出し"));
     EXPECT_EQ(m_page->cmdAny(8)->text(), S(u"iCalendarから追加"));
     // The closing button stays in the bottom right corner.
-    EXPECT_EQ(m_page->cmdAny(1)->geometry().bottom(), 444 - 44 + 28 - 1);
+    EXPECT_EQ(m_page->cmdAny(1)->geometry().bottom(), 504 - 44 + 28 - 1);
 }
 
 // Export, then import into the emptied folder: the same files, each step in the log.
