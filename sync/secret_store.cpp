@@ -77,13 +77,12 @@ bool StoreOnBus() {
     return false;
 }
 
-QString NoStore(const QString& detail) {
-    QString text = QStringLiteral(
-        "パスワードを保存するシークレットサービスがありません。デスクトップのキーリング "
-        "(Secret Service) を使えるようにしてください。パスワードはほかのどこにも保存していません");
-    if (!detail.isEmpty())
-        text += QStringLiteral(" (%1)").arg(detail);
-    return text;
+QString NoStore(const QString& what, const QString& detail) {
+    return QStringLiteral(
+               "パスワードを保存するシークレットサービスがありません。デスクトップのキーリング "
+               "(Secret Service) を使えるようにしてください。パスワードはほかのどこにも保存していません "
+               "(%1: %2)")
+        .arg(what, detail);
 }
 
 // Runs the job `make` returns in the store's thread and waits for its answer, turning the events
@@ -139,7 +138,7 @@ template <typename Make> std::shared_ptr<Answer> RunJob(Make make) {
 QString Failure(const Answer& answer, const QString& what) {
     switch (answer.error) {
     case QKeychain::NoBackendAvailable:
-        return NoStore(answer.errorText);
+        return NoStore(what, answer.errorText);
     case QKeychain::AccessDeniedByUser:
     case QKeychain::AccessDenied:
         return QStringLiteral("シークレットサービスが%1を拒みました (鍵が開いていません): %2")

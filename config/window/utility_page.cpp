@@ -69,8 +69,7 @@ UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
         AddButton(QStringLiteral("cmdAny_8"), QStringLiteral("iCalendarから追加"), QRect(216, 408, 200, 24)),
         &QPushButton::clicked, this, &UtilityPage::ImportIcs);
     connect(block(24,
-                  {QStringLiteral("サーバーのカレンダー(CalDAV)の予定をアラームにし、"
-                                  "アラームとメッセージをサーバーのカレンダーに公開できます"),
+                  {QStringLiteral("サーバー(CalDAV)のカレンダーの予定をアラームにし、アラームを公開できます"),
                    QStringLiteral("パスワードはデスクトップのキーリングに保存します")},
                   438, 36, 9, QStringLiteral("カレンダーの同期")),
             &QPushButton::clicked, this, &UtilityPage::OpenSync);

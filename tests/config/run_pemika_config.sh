@@ -116,6 +116,23 @@ xdotool mousemove --window "$L" 297 221 click 1 # "OK"
 wait_for 5 "the log window closing" gone '^LOG$'
 pass "the log window closes with OK"
 
+step "calendar sync window and its account editor"
+xdotool mousemove --window "$U" 108 488 click 1 # "カレンダーの同期"
+wait_for 10 "the sync window" shown '^カレンダーの同期$'
+S=$(visible_window "$pid" '^カレンダーの同期$')
+[[ $(window_size "$S") == 560x300 ]] || fail "the sync window is $(window_size "$S"), expected 560x300"
+save_shot config_sync.png "$S"
+xdotool mousemove --window "$S" 492 30 click 1 # "追加"
+wait_for 10 "the account editor" shown '^カレンダーのアカウント$'
+E=$(visible_window "$pid" '^カレンダーのアカウント$')
+save_shot config_sync_account.png "$E"
+timeout 10 xdotool windowfocus --sync "$E" || fail "the account editor did not take the keyboard focus"
+xdotool key Escape
+wait_for 5 "the account editor closing" gone '^カレンダーのアカウント$'
+xdotool mousemove --window "$S" 492 270 click 1 # "閉じる"
+wait_for 5 "the sync window closing" gone '^カレンダーの同期$'
+pass "the sync window opens its account editor and closes"
+
 step "closing question, Cancel then OK"
 # The utility page stands over the menu; a person would bring the menu forward first.
 xdotool windowraise "$M"

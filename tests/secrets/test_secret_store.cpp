@@ -28,7 +28,8 @@ protected:
     void SetUp() override {
         ASSERT_NE(g_service, nullptr);
         ASSERT_FALSE(g_service->bus.address.isEmpty()) << "dbus-daemon did not start";
-        ASSERT_TRUE(g_service->ready) << "gnome-keyring-daemon did not take the Secret Service's name";
+        ASSERT_TRUE(g_service->ready) << "gnome-keyring-daemon did not take the Secret Service's name: "
+                                      << g_service->failure.toStdString();
     }
     KeychainSecretStore m_store;
 };

@@ -52,7 +52,9 @@ public:
                         QStringLiteral("--components=secrets")});
         if (!m_daemon.waitForStarted(10000))
             return;
+        // Without an event loop the bytes reach the pipe only when waited for.
         m_daemon.write("test-keyring");
+        m_daemon.waitForBytesWritten(5000);
         m_daemon.closeWriteChannel();
         QElapsedTimer waited;
         waited.start();
@@ -63,6 +65,8 @@ public:
             }
             QThread::msleep(50);
         }
+        m_daemon.waitForFinished(100);
+        failure = QString::fromLocal8Bit(m_daemon.readAllStandardError());
     }
     ~SecretService() {
         m_daemon.terminate();
@@ -88,6 +92,7 @@ public:
 
     PrivateBus bus;
     bool ready = false;
+    QString failure; // what the daemon said when it did not become ready
 
 private:
     // Asked with a process of its own: a D-Bus connection of the test would be kept by Qt.
