@@ -89,14 +89,6 @@ TEST_F(SyncCommandTest, OneLinePerCalendarAndTheExitCodeFollowsTheFailures) {
 // no request is needed to find that out.
 TEST_F(SyncCommandTest, AccountWithoutPasswordFailsNamingIt) {
     writeAccount();
-    {
-        // The sync in a tree where it is still a stand-in gives no outcome at all.
-        const SyncOutcome probe =
-            SyncAccounts(LoadSyncAccounts(m_dir.path(QStringLiteral("bob.ini"))), m_secrets,
-                         CurrentSyncContext(m_dir.folder(), m_paths.AlarmFolder));
-        if (probe.calendars.isEmpty())
-            GTEST_SKIP() << "SyncAccounts is not built in this tree";
-    }
     EXPECT_EQ(run(), 1);
     EXPECT_TRUE(m_err.contains(QStringLiteral("bob@"))) << m_err.toStdString();
     EXPECT_TRUE(m_out.contains(QStringLiteral("bob@"))) << m_out.toStdString();

@@ -216,8 +216,7 @@ TEST_F(SyncPageTest, StoreFailingSavesNothing) {
 // any request, by the connection test and by the save alike; the loopback may use it.
 TEST_F(SyncPageTest, PlainHttpToAnotherHostIsRefusedWithoutARequest) {
     const QString refusal = CalDavClient::CheckServerUrl(QUrl(QStringLiteral("http://example.com/")));
-    if (refusal.isEmpty())
-        GTEST_SKIP() << "CalDavClient::CheckServerUrl is not built in this tree";
+    ASSERT_FALSE(refusal.isEmpty());
     showPage();
     SyncAccountDialog* editor = openEditor(m_page.cmdAdd());
     fillNewAccount(editor, QStringLiteral("http://example.com/"));
