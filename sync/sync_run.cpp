@@ -460,23 +460,42 @@ private:
         QString hash;
     };
 
-    // Records: the URL, then href, etag and content hash of each resource this account put there.
-    static Result<QMap<QString, Published>> readPublished(const QString& path) {
+    struct PublishState {
+        QString ctag; // the calendar's after this account's last publish
+        QMap<QString, Published> resources;
+        bool operator==(const PublishState& other) const {
+            if (ctag != other.ctag || resources.keys() != other.resources.keys())
+                return false;
+            for (auto it = resources.constBegin(); it != resources.constEnd(); ++it) {
+                const Published& theirs = other.resources.value(it.key());
+                if (it.value().etag != theirs.etag || it.value().hash != theirs.hash)
+                    return false;
+            }
+            return true;
+        }
+    };
+
+    // Records: the URL, the calendar's ctag, then href, etag and content hash of each resource
+    // this account put there.
+    static Result<PublishState> readPublished(const QString& path) {
         const Result<QStringList> records = ReadRecordFile(path);
         if (!records.ok())
-            return Result<QMap<QString, Published>>::failure(records.error);
-        QMap<QString, Published> published;
+            return Result<PublishState>::failure(records.error);
+        PublishState state;
         const QStringList& r = records.value;
-        if (!r.isEmpty() && (r.size() - 1) % 3 != 0)
-            return Result<QMap<QString, Published>>::failure(
+        if (r.isEmpty())
+            return Result<PublishState>::success(state);
+        if (r.size() < 2 || (r.size() - 2) % 3 != 0)
+            return Result<PublishState>::failure(
                 QStringLiteral("「%1」の %2 個目のレコードで終わっています").arg(path).arg(r.size()));
-        for (qsizetype i = 1; i + 2 < r.size(); i += 3)
-            published.insert(Unescape(r[i]), Published{Unescape(r[i + 1]), r[i + 2]});
-        return Result<QMap<QString, Published>>::success(published);
+        state.ctag = Unescape(r[1]);
+        for (qsizetype i = 2; i + 2 < r.size(); i += 3)
+            state.resources.insert(Unescape(r[i]), Published{Unescape(r[i + 1]), r[i + 2]});
+        return Result<PublishState>::success(state);
     }
-    QString writePublished(const QString& path, const QMap<QString, Published>& published) const {
-        QStringList records{Escape(m_account.publishUrl)};
-        for (auto it = published.constBegin(); it != published.constEnd(); ++it)
+    QString writePublished(const QString& path, const PublishState& state) const {
+        QStringList records{Escape(m_account.publishUrl), Escape(state.ctag)};
+        for (auto it = state.resources.constBegin(); it != state.resources.constEnd(); ++it)
             records << Escape(it.key()) << Escape(it.value().etag) << it.value().hash;
         return WriteRecordFile(path, records);
     }
@@ -512,9 +531,10 @@ private:
         if (const QString error = makeFolder(dir); !error.isEmpty())
             return fail(sync, error);
         const QString statePath = QDir(dir).filePath(kPublishedFile);
-        Result<QMap<QString, Published>> state = readPublished(statePath);
+        Result<PublishState> state = readPublished(statePath);
         if (!state.ok())
             return fail(sync, state.error);
+        const PublishState before = state.value;
         // An alarm folder that is not there (a disk not mounted) is no empty folder: publishing
         // it would delete every published event.
         const QString alarmDir = m_context.folder.path(m_context.alarmFolder);
@@ -528,7 +548,37 @@ private:
         if (!resources.ok())
             return fail(sync, resources.error);
 
-        QMap<QString, Published>& published = state.value;
+        // What others did to the calendar since: one small request tells whether anything did.
+        const Result<CalDavClient::Calendar> server = m_client.calendar(m_account.publishUrl);
+        if (!server.ok())
+            return fail(sync, server.error);
+        QMap<QString, Published>& published = state.value.resources;
+        if (server.value.ctag.isEmpty() || server.value.ctag != state.value.ctag) {
+            const Result<QList<CalDavClient::Resource>> listed = m_client.list(m_account.publishUrl);
+            if (!listed.ok())
+                return fail(sync, listed.error);
+            QHash<QString, QString> onServer;
+            for (const CalDavClient::Resource& resource : listed.value)
+                onServer.insert(resource.href, resource.etag);
+            for (auto it = published.begin(); it != published.end();) {
+                const auto there = onServer.constFind(it.key());
+                if (there == onServer.constEnd()) {
+                    // Deleted there (by the phone, say): Pemika's alarm is still there, so it goes
+                    // back as new.
+                    m_outcome.log.append(prefix(name) +
+                                         QStringLiteral("%1 はサーバーで削除されていたので書き直します")
+                                             .arg(QUrl(it.key()).toDisplayString()));
+                    it = published.erase(it);
+                    continue;
+                }
+                // Changed there: sent again over the stored etag, which the server refuses, and then
+                // replaced (and said so).
+                if (*there != it.value().etag)
+                    it.value().hash.clear();
+                ++it;
+            }
+        }
+        state.value.ctag = server.value.ctag;
         int added = 0, updated = 0, removed = 0;
         QString error;
         QSet<QString> current;
@@ -589,10 +639,19 @@ private:
                 published.remove(href);
             }
         }
+        // The calendar's ctag after this publish, so that the next one knows its own changes from
+        // others'. Unknown after a failure: the next publish then lists the calendar.
+        if (added + updated + removed > 0) {
+            const Result<CalDavClient::Calendar> after = m_client.calendar(m_account.publishUrl);
+            state.value.ctag = error.isEmpty() && after.ok() ? after.value.ctag : QString();
+        }
         // What was sent is recorded even when the rest failed: a resource put there must stay ours.
-        if (const QString stateError = writePublished(statePath, published);
-            !stateError.isEmpty() && error.isEmpty())
-            error = stateError;
+        // An unchanged state is not written again.
+        if (!(state.value == before)) {
+            if (const QString stateError = writePublished(statePath, state.value);
+                !stateError.isEmpty() && error.isEmpty())
+                error = stateError;
+        }
         if (!error.isEmpty())
             return fail(sync, error);
         sync.ok = true;

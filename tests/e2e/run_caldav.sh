@@ -12,7 +12,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/lib.sh"
 e2e_args "PEMIKA RECORDER STORE-SECRET SCREENSHOT-TOOL OUTPUT-FOLDER" "$@"
-require_tools Xvfb trayer xdotool iconv dbus-daemon radicale gnome-keyring-daemon /usr/bin/python3
+require_tools Xvfb trayer xdotool iconv dbus-daemon pulseaudio pactl radicale gnome-keyring-daemon /usr/bin/python3
 e2e_begin pemika-caldav
 trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
 phone_script=$(dirname "$0")/caldav_phone.py
@@ -54,6 +54,12 @@ timeout 20 xdotool search --sync --onlyvisible --class trayer >/dev/null || fail
 # One private bus for the secret store and the notification recorder, with a home of its own.
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
+# The alarm plays as on a desktop: a sound server with a sink of its own.
+export PULSE_COOKIE=$work/pulse-cookie
+pulseaudio -n --daemonize=no --exit-idle-time=-1 -L "module-null-sink sink_name=nullsink" \
+    -L "module-native-protocol-unix auth-anonymous=1" >"$work/pulseaudio.log" 2>&1 &
+remember $!
+wait_for 20 "the sound server answering" pactl info
 dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
 remember $!
 wait_for 10 "dbus-daemon printing its address" grep -q . "$work/bus"
@@ -181,7 +187,9 @@ rc=0
 ((rc == 1)) || fail "--sync with a wrong password exited $rc: $(cat "$work/sync4.out" "$work/sync4.err")"
 grep -q "alice" "$work/sync4.out" || fail "the failure names no account: $(cat "$work/sync4.out")"
 ! grep -rqF wrong "$work/sync4.out" "$work/sync4.err" || fail "the password was printed"
-[[ $(find "$alarms/caldav" -type f -printf '%p %T@ %s\n' | sort) == "$stamp_before" ]] || fail "files changed on a failed sync"
+stamp_after=$(find "$alarms/caldav" -type f -printf '%p %T@ %s\n' | sort)
+[[ $stamp_after == "$stamp_before" ]] ||
+    fail "files changed on a failed sync: $(diff <(echo "$stamp_before") <(echo "$stamp_after") || true)"
 pass "$(head -n 1 "$work/sync4.out")"
 kill "$pid"
 wait_exit "$pid" 10 "pemika ending"

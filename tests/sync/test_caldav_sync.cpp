@@ -326,6 +326,45 @@ TEST_F(PublishTest, OnlyWhatChangedIsSentAndOnlyOurOwnResources) {
     EXPECT_EQ(m_server.request("GET", m_publish + QStringLiteral("phone.ics")).status, 200);
 }
 
+// Nothing changed in the alarm folder, but the phone deleted one of Pemika's events and edited the
+// other: the next publish finds out with one request and puts Pemika's alarms back as they are.
+TEST_F(PublishTest, PemikasEventsChangedOrDeletedOnTheServerArePutBack) {
+    const SyncAccount a = account(m_publish);
+    ASSERT_TRUE(sync(a).ok());
+    // Unchanged on both sides: one small request, nothing sent, the state file left alone.
+    const QString state = QDir(folder(a, m_publish)).filePath(QStringLiteral("published.txt"));
+    const QDateTime written = QFileInfo(state).lastModified();
+    SyncOutcome outcome = sync(a);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(m_requests, QStringList{QStringLiteral("PROPFIND")});
+    EXPECT_EQ(QFileInfo(state).lastModified(), written);
+
+    QStringList ours = resources();
+    ours.removeAll(QStringLiteral("phone.ics"));
+    ASSERT_EQ(ours.size(), 2);
+    ASSERT_EQ(m_server.request("DELETE", m_publish + ours[0]).status, 200);
+    const QByteArray second = m_server.request("GET", m_publish + ours[1]).body;
+    QByteArray edited = second;
+    edited.replace("SUMMARY:", "SUMMARY:edited on the phone ");
+    m_server.put(m_publish + ours[1], edited);
+
+    outcome = sync(a);
+    const QString log = outcome.log.join(u'\n');
+    ASSERT_TRUE(outcome.ok()) << log.toStdString();
+    EXPECT_EQ(m_requests.count(QStringLiteral("PUT")), 3) << "one new, one refused and then replaced";
+    EXPECT_EQ(m_requests.count(QStringLiteral("DELETE")), 0);
+    EXPECT_TRUE(log.contains(S(u"はサーバーで削除されていたので書き直します"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(S(u"はサーバーで変更されていたので置き換えました"))) << log.toStdString();
+    EXPECT_EQ(m_server.request("GET", m_publish + ours[0]).status, 200);
+    EXPECT_FALSE(m_server.request("GET", m_publish + ours[1]).body.contains("edited on the phone"));
+    EXPECT_EQ(m_server.request("GET", m_publish + QStringLiteral("phone.ics")).status, 200);
+
+    // And settled again: one request.
+    outcome = sync(a);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(m_requests, QStringList{QStringLiteral("PROPFIND")});
+}
+
 TEST_F(PublishTest, ACalendarAlsoSubscribedIsNotPublishedTo) {
     SyncAccount a = account(m_publish);
     a.subscriptions = {Subscription{m_publish, S(u"Pemika"), kMedia}};
