@@ -191,6 +191,26 @@ stamp_after=$(find "$alarms/caldav" -type f -printf '%p %T@ %s\n' | sort)
 [[ $stamp_after == "$stamp_before" ]] ||
     fail "files changed on a failed sync: $(diff <(echo "$stamp_before") <(echo "$stamp_after") || true)"
 pass "$(head -n 1 "$work/sync4.out")"
+
+step "the running calendar says the failing account once"
+said() { grep -c "カレンダーの同期 (alice@127.0.0.1) ができませんでした" "$work/pemika.log" || true; }
+# A save in the alarm folder publishes a few seconds later; twice, and the failure is said once.
+save_tomorrow() {
+    printf '";2"\r\n"%s@n昼食会@n%s\\chime.wav"\r\n' "$1" "$first_dir" |
+        iconv -f UTF-8 -t CP932 >"$alarms/sc_$tomorrow.txt.new"
+    mv "$alarms/sc_$tomorrow.txt.new" "$alarms/sc_$tomorrow.txt"
+}
+propfinds() { grep -c 'PROPFIND request' "$work/radicale.log" || true; }
+save_tomorrow 12:30
+wait_for 30 "the calendar saying the failure" bash -c "(( \$(grep -c 'カレンダーの同期 (alice@127.0.0.1) ができませんでした' '$work/pemika.log') >= 1 ))"
+requests=$(propfinds)
+save_tomorrow 12:45
+wait_for 30 "the calendar's sync after the second save" bash -c "(( \$(grep -c 'PROPFIND request' '$work/radicale.log') > $requests ))"
+# Its failure takes a second per refused login.
+sleep 5
+(($(said) == 1)) || fail "the failure was said $(said) times: $(grep 同期 "$work/pemika.log" || true)"
+running "$pid" || fail "pemika ended"
+pass "$(grep -m 1 "カレンダーの同期" "$work/pemika.log")"
 kill "$pid"
 wait_exit "$pid" 10 "pemika ending"
 echo "all checks passed"
