@@ -73,6 +73,9 @@ SyncAccountDialog::SyncAccountDialog(const SyncAccount& account, Desktop& deskto
     m_calendars->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_calendars->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_calendars->horizontalHeader()->setSectionResizeMode(MediaColumn, QHeaderView::Stretch);
+    // The tick's own label on one line: the column is as wide as it.
+    m_calendars->horizontalHeader()->setSectionResizeMode(AlarmColumn, QHeaderView::ResizeToContents);
+    m_calendars->horizontalHeader()->setSectionResizeMode(ChooseColumn, QHeaderView::ResizeToContents);
     m_publish->setObjectName(QStringLiteral("cboPublish"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

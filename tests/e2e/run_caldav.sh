@@ -86,6 +86,32 @@ printf '";"\r\n"07:00@n起床@n%s\\chime.wav"\r\n' "$first_dir" | iconv -f UTF-8
 printf '";2"\r\n"12:00@n昼食会@n%s\\chime.wav"\r\n' "$first_dir" |
     iconv -f UTF-8 -t CP932 >"$alarms/sc_$tomorrow.txt"
 
+step "the account editor's connection test lists the account's calendars"
+"$prog/pemika_config" >"$work/config.log" 2>&1 &
+cpid=$!
+remember $cpid
+config_window() { { xdotool search --all --onlyvisible --pid "$cpid" --name "$1" 2>/dev/null || true; } | head -n 1; }
+wait_for 30 "the menu \"CONFIG\"" bash -c "[[ -n \$(xdotool search --all --onlyvisible --pid $cpid --name '^CONFIG\$' 2>/dev/null) ]]"
+xdotool mousemove --window "$(config_window '^CONFIG$')" 168 128 click 1 # "その他の設定"
+wait_for 10 "the utility page" bash -c "[[ -n \$(xdotool search --all --onlyvisible --pid $cpid --name '^その他の設定\$' 2>/dev/null) ]]"
+xdotool mousemove --window "$(config_window '^その他の設定$')" 108 488 click 1 # "カレンダーの同期"
+wait_for 10 "the sync window" bash -c "[[ -n \$(xdotool search --all --onlyvisible --pid $cpid --name '^カレンダーの同期\$' 2>/dev/null) ]]"
+xdotool mousemove --window "$(config_window '^カレンダーの同期$')" 492 30 click 1 # "追加"
+wait_for 10 "the account editor" bash -c "[[ -n \$(xdotool search --all --onlyvisible --pid $cpid --name '^カレンダーのアカウント\$' 2>/dev/null) ]]"
+E=$(config_window '^カレンダーのアカウント$')
+timeout 10 xdotool windowfocus --sync "$E" || fail "the account editor did not take the keyboard focus"
+click_at "$E" 300 21 # the server's URL
+xdotool type --delay 20 "$server"
+click_at "$E" 300 49
+xdotool type --delay 20 alice
+click_at "$E" 300 77
+xdotool type --delay 20 "$password"
+click_at "$E" 50 105 # "接続テスト"
+sleep 3
+save_shot caldav_account_test.png "$E"
+kill "$cpid"
+wait_exit "$cpid" 10 "pemika_config"
+
 step "an account whose password is in the secret store, not in the settings file"
 "$prog/pemika_config" --sync >"$work/sync0.out" 2>&1 || fail "--sync without an account failed: $(cat "$work/sync0.out")"
 settings=$prog/${user}_tvnk.ini
@@ -101,10 +127,10 @@ printf '%s\n' "$password" | "$store_secret" "alice@$server#$id" || fail "the sec
 ! grep -rqF "$password" "$prog" || fail "the password is in a file of the program folder"
 pass "account $id; the password only in the store"
 
-# The timed event at the next minute at least 50 s away: the sync and a start fit before it.
+# The timed event at the next minute at least 80 s away: the syncs and a start fit before it.
 now=$(date +%s)
 alarm_s=$(((now / 60 + 1) * 60))
-((alarm_s - now >= 50)) || alarm_s=$((alarm_s + 60))
+((alarm_s - now >= 80)) || alarm_s=$((alarm_s + 60))
 at=$(date -d "@$alarm_s" +%H:%M)
 today=$(date -d "@$alarm_s" +%Y%m%d)
 phone add 仕事 "$(date -d "@$alarm_s" +%Y%m%dT%H%M)"
@@ -151,6 +177,9 @@ if box_up; then
 fi
 xdotool mousemove --sync --window "$W" 572 40 click 1 # MINIMIZE: into the tray
 wait_for 10 "the calendar going into the tray" hidden "$title_pattern"
+in_tray=$(date +%s)
+((in_tray < alarm_s)) || fail "the test was too slow: the calendar went into the tray $((in_tray - alarm_s)) s after the alarm's minute"
+pass "in the tray $((alarm_s - in_tray)) s before the alarm"
 wait_for 100 "a notification for the $at alarm" bash -c "[[ -s '$work/notifications' ]]"
 line=$(head -n 1 "$work/notifications")
 [[ $line == *"|$at  歯医者の予約|pemika" ]] || fail "the notification reads \"$line\""
