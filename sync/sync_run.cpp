@@ -75,19 +75,29 @@ struct SubscriptionState {
     QMap<QString, QString> etags; // href -> etag
 };
 
+// The records of a state file: `head` records, then groups of `group` records each; a file cut
+// short is an error naming it. A missing file reads as no records.
+Result<QStringList> ReadStateRecords(const QString& path, qsizetype head, qsizetype group) {
+    Result<QStringList> records = ReadRecordFile(path);
+    if (!records.ok() || records.value.isEmpty())
+        return records;
+    const qsizetype size = records.value.size();
+    if (size < head || (size - head) % group != 0)
+        return Result<QStringList>::failure(
+            QStringLiteral("「%1」の %2 個目のレコードで終わっています").arg(path).arg(size));
+    return records;
+}
+
 // Records: the URL, the ctag, the sync token, the date last planned for, then href and etag of
 // each resource.
 Result<SubscriptionState> ReadState(const QString& path) {
-    const Result<QStringList> records = ReadRecordFile(path);
+    const Result<QStringList> records = ReadStateRecords(path, 4, 2);
     if (!records.ok())
         return Result<SubscriptionState>::failure(records.error);
     SubscriptionState state;
     const QStringList& r = records.value;
     if (r.isEmpty())
         return Result<SubscriptionState>::success(state);
-    if (r.size() < 4 || (r.size() - 4) % 2 != 0)
-        return Result<SubscriptionState>::failure(
-            QStringLiteral("「%1」の %2 個目のレコードで終わっています").arg(path).arg(r.size()));
     state.url = Unescape(r[0]);
     state.ctag = Unescape(r[1]);
     state.token = Unescape(r[2]);
@@ -478,16 +488,13 @@ private:
     // Records: the URL, the calendar's ctag, then href, etag and content hash of each resource
     // this account put there.
     static Result<PublishState> readPublished(const QString& path) {
-        const Result<QStringList> records = ReadRecordFile(path);
+        const Result<QStringList> records = ReadStateRecords(path, 2, 3);
         if (!records.ok())
             return Result<PublishState>::failure(records.error);
         PublishState state;
         const QStringList& r = records.value;
         if (r.isEmpty())
             return Result<PublishState>::success(state);
-        if (r.size() < 2 || (r.size() - 2) % 3 != 0)
-            return Result<PublishState>::failure(
-                QStringLiteral("「%1」の %2 個目のレコードで終わっています").arg(path).arg(r.size()));
         state.ctag = Unescape(r[1]);
         for (qsizetype i = 2; i + 2 < r.size(); i += 3)
             state.resources.insert(Unescape(r[i]), Published{Unescape(r[i + 1]), r[i + 2]});

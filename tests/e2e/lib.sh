@@ -207,6 +207,25 @@ launch_calendar() {
 }
 shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
 hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
+# start_in_tray PROG TENTHS: launch_calendar, then into the tray with its MINIMIZE button. The
+# start's check of the alarm path may first say something in a box of its own ("Pemika"): it is
+# waited for up to TENTHS tenths of a second and answered.
+start_in_tray() {
+    launch_calendar "$1" 30 "the calendar window appearing"
+    box_up() { [[ -n $(visible_window "$pid" '^Pemika$') ]]; }
+    local i
+    for ((i = 0; i < $2; ++i)); do
+        box_up && break
+        sleep 0.1
+    done
+    if box_up; then
+        timeout 10 xdotool windowfocus --sync "$(visible_window "$pid" '^Pemika$')" || true
+        xdotool key Return
+        wait_for 10 "the check's box closing" bash -c "[[ -z \$(xdotool search --all --onlyvisible --pid $pid --name '^Pemika\$' 2>/dev/null) ]]"
+    fi
+    xdotool mousemove --sync --window "$W" 572 40 click 1 # MINIMIZE: into the tray
+    wait_for 10 "the calendar going into the tray" hidden "$title_pattern"
+}
 # click_at WINDOW X Y [COUNT]: clicks at a point of a window, once or COUNT times (a double-click).
 click_at() {
     xdotool mousemove --sync --window "$1" "$2" "$3"

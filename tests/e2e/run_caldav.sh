@@ -164,19 +164,7 @@ grep -qxF "昼食会|${tomorrow}T1200|" "$work/published" || fail "published: $(
 pass "$(grep -c . "$work/published") events, 起床 daily at 07:00 and 昼食会 tomorrow at 12:00"
 
 step "the calendar rings the server's timed event at its minute"
-launch_calendar "$prog" 30 "the calendar window appearing"
-box_up() { [[ -n $(visible_window "$pid" '^Pemika$') ]]; }
-for ((i = 0; i < 30; ++i)); do
-    box_up && break
-    sleep 0.1
-done
-if box_up; then
-    B=$(visible_window "$pid" '^Pemika$')
-    timeout 10 xdotool windowfocus --sync "$B" || true
-    xdotool key Return
-fi
-xdotool mousemove --sync --window "$W" 572 40 click 1 # MINIMIZE: into the tray
-wait_for 10 "the calendar going into the tray" hidden "$title_pattern"
+start_in_tray "$prog" 30
 in_tray=$(date +%s)
 ((in_tray < alarm_s)) || fail "the test was too slow: the calendar went into the tray $((in_tray - alarm_s)) s after the alarm's minute"
 pass "in the tray $((alarm_s - in_tray)) s before the alarm"

@@ -40,21 +40,8 @@ at=$(date -d "+75 seconds" +%H:%M)
 mkdir -p "$prog/alarm/$user"
 printf '";"\r\n"%s@n会議の時間です@n%s\\chime.wav"\r\n' "$at" "$first_dir" |
     iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/everyday.txt"
-launch_calendar "$prog" 30 "the calendar window appearing"
 # No sound server here: the start's check of the alarm path says so in a box of its own.
-box_up() { [[ -n $(visible_window "$pid" '^Pemika$') ]]; }
-for ((i = 0; i < 80; ++i)); do
-    box_up && break
-    sleep 0.1
-done
-if box_up; then
-    B=$(visible_window "$pid" '^Pemika$')
-    timeout 10 xdotool windowfocus --sync "$B" || true
-    xdotool key Return
-    wait_for 10 "the check's box closing" bash -c "[[ -z \$(xdotool search --all --onlyvisible --pid $pid --name '^Pemika\$' 2>/dev/null) ]]"
-fi
-xdotool mousemove --sync --window "$W" 572 40 click 1 # MINIMIZE: into the tray
-wait_for 10 "the calendar going into the tray" hidden "$title_pattern"
+start_in_tray "$prog" 80
 pass "in the tray; the alarm is at $at"
 
 notified() { [[ -s $work/notifications ]]; }

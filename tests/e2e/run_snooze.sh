@@ -69,27 +69,8 @@ mkdir -p "$alarms"
 printf '";"\r\n"%s@n会議の時間です@n%s\\chime.wav"\r\n' "$at" "$first_dir" |
     iconv -f UTF-8 -t CP932 >"$alarms/everyday.txt"
 
-# Starts pemika and puts it into the tray; the start's check of the alarm path may say something
-# in a box of its own first.
-start_in_tray() {
-    launch_calendar "$prog" 30 "the calendar window appearing"
-    box_up() { [[ -n $(visible_window "$pid" '^Pemika$') ]]; }
-    for ((i = 0; i < 30; ++i)); do
-        box_up && break
-        sleep 0.1
-    done
-    if box_up; then
-        B=$(visible_window "$pid" '^Pemika$')
-        timeout 10 xdotool windowfocus --sync "$B" || true
-        xdotool key Return
-        wait_for 10 "the check's box closing" bash -c "[[ -z \$(xdotool search --all --onlyvisible --pid $pid --name '^Pemika\$' 2>/dev/null) ]]"
-    fi
-    xdotool mousemove --sync --window "$W" 572 40 click 1 # MINIMIZE: into the tray
-    wait_for 10 "the calendar going into the tray" hidden "$title_pattern"
-}
-
 step "the alarm rings in the tray and its notification's button puts it off"
-start_in_tray
+start_in_tray "$prog" 30
 pass "in the tray; the alarm is at $at"
 wait_for 100 "a notification for the $at alarm" bash -c "[[ -s '$work/notifications' ]]"
 line=$(head -n 1 "$work/notifications")
@@ -113,7 +94,7 @@ again_s=$(next_minute)
 again=$(date -d "@$again_s" +%H:%M)
 printf '";"\r\n"%s %s@n会議の時間です@n%s\\chime.wav"\r\n' "$(date -d "@$again_s" +%Y/%m/%d)" "$again" "$first_dir" |
     iconv -f UTF-8 -t CP932 >"$snooze"
-start_in_tray
+start_in_tray "$prog" 30
 pass "started again; the put-off alarm is at $again"
 wait_for 100 "a notification for the put-off alarm at $again" bash -c "(( \$(wc -l <'$work/notifications') >= 2 ))"
 line=$(sed -n 2p "$work/notifications")
