@@ -164,6 +164,22 @@ start_display() {
     export DISPLAY
 }
 
+# start_session_bus: a private D-Bus session bus for the programs this script starts.
+start_session_bus() {
+    dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
+    remember $!
+    wait_for 10 "dbus-daemon printing its address" grep -q . "$work/bus"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+# start_recorder [ACTION]: the notification recorder ($recorder) on the session bus, writing to
+# $work/notifications; with ACTION it presses that button of each notification.
+start_recorder() {
+    "$recorder" "$work/notifications" "$@" >"$work/recorder.log" 2>&1 &
+    remember $!
+    wait_for 10 "the recorder owning the service" grep -q ready "$work/recorder.log"
+}
+
 # One mapped window of the process with a name matching the pattern; empty if none. xdotool may
 # give up on a window that goes away while it searches: what it printed still counts.
 visible_window() { { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true; } | head -n 1; }

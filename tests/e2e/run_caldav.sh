@@ -60,17 +60,12 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 -L "module-null-sink sink_name=
     -L "module-native-protocol-unix auth-anonymous=1" >"$work/pulseaudio.log" 2>&1 &
 remember $!
 wait_for 20 "the sound server answering" pactl info
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
-remember $!
-wait_for 10 "dbus-daemon printing its address" grep -q . "$work/bus"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+start_session_bus
 # --unlock reads the login keyring's password on standard input and makes the keyring with it.
 printf 'keyring password' | gnome-keyring-daemon --foreground --unlock --components=secrets \
     >"$work/keyring.log" 2>&1 &
 remember $!
-"$recorder" "$work/notifications" >"$work/recorder.log" 2>&1 &
-remember $!
-wait_for 10 "the recorder owning the service" grep -q ready "$work/recorder.log"
+start_recorder
 
 prog=$work/program
 make_program_folder "$prog"

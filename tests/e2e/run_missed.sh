@@ -18,13 +18,8 @@ trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.l
 remember $!
 timeout 20 xdotool search --sync --onlyvisible --class trayer >/dev/null || fail "trayer's panel did not appear"
 
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
-remember $!
-wait_for 10 "dbus-daemon printing its address" grep -q . "$work/bus"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
-"$recorder" "$work/notifications" >"$work/recorder.log" 2>&1 &
-remember $!
-wait_for 10 "the recorder owning the service" grep -q ready "$work/recorder.log"
+start_session_bus
+start_recorder
 
 prog=$work/program
 make_program_folder "$prog"

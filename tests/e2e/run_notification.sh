@@ -19,13 +19,8 @@ remember $!
 timeout 20 xdotool search --sync --onlyvisible --class trayer >/dev/null || fail "trayer's panel did not appear"
 
 step "a private session bus with a recording notification service"
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
-remember $!
-wait_for 10 "dbus-daemon printing its address" grep -q . "$work/bus"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
-"$recorder" "$work/notifications" >"$work/recorder.log" 2>&1 &
-remember $!
-wait_for 10 "the recorder owning the service" grep -q ready "$work/recorder.log"
+start_session_bus
+start_recorder
 pass "bus $DBUS_SESSION_BUS_ADDRESS"
 
 step "pemika in the tray when its alarm rings"
