@@ -8,6 +8,10 @@
 #include <QMenu>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace pemika {
 
 CalendarSyncHost::CalendarSyncHost(ProgramFolder folder, QString settingsFile, QString alarmFolder,
@@ -23,7 +27,13 @@ CalendarSyncHost::CalendarSyncHost(ProgramFolder folder, QString settingsFile, Q
               if (accounts.isEmpty())
                   return SyncOutcome{};
               KeychainSecretStore secrets;
-              return SyncAccounts(accounts, secrets, CurrentSyncContext(folder, alarmFolder));
+              SyncOutcome outcome = SyncAccounts(accounts, secrets, CurrentSyncContext(folder, alarmFolder));
+#ifdef __GLIBC__
+              // A large calendar's texts and plan were freed, but the allocator keeps the pages: the
+              // calendar runs all day and should not stay at its largest sync's size.
+              malloc_trim(0);
+#endif
+              return outcome;
           },
           [this](const SyncOutcome& outcome) { deliver(outcome); }, this) {
     connect(&m_settingsWatch, &QFileSystemWatcher::fileChanged, this, [this] {
