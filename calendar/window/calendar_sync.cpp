@@ -87,11 +87,8 @@ void CalendarSyncHost::deliver(const SyncOutcome& outcome) {
         qWarning("%s", qUtf8Printable(text));
         m_window.MrqStart(text);
     }
-    bool changed = false;
-    for (const CalendarSync& calendar : outcome.calendars)
-        changed = changed || calendar.changedFiles;
-    if (changed)
-        m_window.ScheduleChanged();
+    // The alarms are counted again by the window's schedule watch, which sees the server
+    // calendars' folders as it sees the user's own: a sync by pemika_config --sync too.
 }
 
 } // namespace pemika

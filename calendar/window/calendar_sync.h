@@ -14,9 +14,8 @@ class CalendarWindow;
 
 // The calendar's side of the CalDAV accounts: a sync a little after the first frame, every
 // quarter of an hour, after a save of the alarm folder and from the tray menu's "カレンダーを同期";
-// a failure said once in the message bar; the alarms counted again when a server calendar's
-// files changed. With no account nothing runs and nothing is read but the settings file, once,
-// and again only when another program changed it.
+// a failure said once in the message bar. With no account nothing runs and nothing is read but the settings
+// file, once, and again only when another program changed it.
 class CalendarSyncHost final : public QObject {
     Q_OBJECT
 public:
