@@ -223,14 +223,12 @@ launch_calendar() {
 }
 shown() { [[ -n $(visible_window "$pid" "$1") ]]; }
 hidden() { [[ -z $(visible_window "$pid" "$1") ]]; }
-# start_in_tray PROG TENTHS: launch_calendar, then into the tray with its MINIMIZE button. The
-# start's check of the alarm path may first say something in a box of its own ("Pemika"): it is
-# waited for up to TENTHS tenths of a second and answered.
-start_in_tray() {
-    launch_calendar "$1" 30 "the calendar window appearing"
+# close_check_box TENTHS: the start's check of the alarm path may say something in a box of its
+# own ("Pemika"): it is waited for up to TENTHS tenths of a second and answered.
+close_check_box() {
     box_up() { [[ -n $(visible_window "$pid" '^Pemika$') ]]; }
     local i
-    for ((i = 0; i < $2; ++i)); do
+    for ((i = 0; i < $1; ++i)); do
         box_up && break
         sleep 0.1
     done
@@ -239,6 +237,12 @@ start_in_tray() {
         xdotool key Return
         wait_for 10 "the check's box closing" bash -c "[[ -z \$(xdotool search --all --onlyvisible --pid $pid --name '^Pemika\$' 2>/dev/null) ]]"
     fi
+}
+# start_in_tray PROG TENTHS: launch_calendar, the check's box closed (close_check_box TENTHS), then
+# into the tray with its MINIMIZE button.
+start_in_tray() {
+    launch_calendar "$1" 30 "the calendar window appearing"
+    close_check_box "$2"
     xdotool mousemove --sync --window "$W" 572 40 click 1 # MINIMIZE: into the tray
     wait_for 10 "the calendar going into the tray" hidden "$title_pattern"
 }

@@ -41,25 +41,11 @@ mkdir -p "$prog/alarm/$user"
     done | sort
 } | iconv -f UTF-8 -t CP932 >"$prog/alarm/$user/everyday.txt"
 
-# The start's check of the alarm path has no sound server here and says so in a box of its own.
-close_check_box() {
-    box_up() { [[ -n $(visible_window "$pid" '^Pemika$') ]]; }
-    local i
-    for ((i = 0; i < 80; ++i)); do
-        box_up && break
-        sleep 0.1
-    done
-    if box_up; then
-        timeout 10 xdotool windowfocus --sync "$(visible_window "$pid" '^Pemika$')" || true
-        xdotool key Return
-        wait_for 10 "the check's box closing" bash -c "[[ -z \$(xdotool search --all --onlyvisible --pid $pid --name '^Pemika\$' 2>/dev/null) ]]"
-    fi
-}
 minute_file=$prog/alarm/$user/lastminute.txt
 
 step "a first start says nothing and remembers its minute at the exit"
 launch_calendar "$prog" 30 "the calendar window appearing"
-close_check_box
+close_check_box 80
 sleep 1
 [[ ! -s $work/notifications ]] || fail "a first start notified: $(cat "$work/notifications")"
 xdotool mousemove --window "$W" 15 15 click 1
@@ -77,7 +63,7 @@ pass "remembered $stored"
 step "set back to $remembered: the next start says the $first and $second alarms"
 printf '"%s"\r\n' "$remembered" | iconv -f UTF-8 -t CP932 >"$minute_file"
 launch_calendar "$prog" 30 "the calendar window appearing again"
-close_check_box
+close_check_box 80
 notified() { [[ -s $work/notifications ]]; }
 wait_for 20 "a notification of the missed alarms" notified
 sleep 2
@@ -101,7 +87,7 @@ wait_exit $pid 20 pemika
 step "said once: a third start says nothing"
 : >"$work/notifications"
 launch_calendar "$prog" 30 "the calendar window appearing a third time"
-close_check_box
+close_check_box 80
 sleep 2
 [[ ! -s $work/notifications ]] || fail "the third start notified: $(cat "$work/notifications")"
 pass "nothing said again"
