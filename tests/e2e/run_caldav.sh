@@ -163,7 +163,8 @@ start_in_tray "$prog" 30
 in_tray=$(date +%s)
 ((in_tray < alarm_s)) || fail "the test was too slow: the calendar went into the tray $((in_tray - alarm_s)) s after the alarm's minute"
 pass "in the tray $((alarm_s - in_tray)) s before the alarm"
-wait_for 100 "a notification for the $at alarm" bash -c "[[ -s '$work/notifications' ]]"
+# Up to 20 s past the minute; the minute itself may be two minutes away.
+wait_for $((alarm_s - in_tray + 20)) "a notification for the $at alarm" bash -c "[[ -s '$work/notifications' ]]"
 line=$(head -n 1 "$work/notifications")
 [[ $line == *"|$at  歯医者の予約|pemika" ]] || fail "the notification reads \"$line\""
 rang=$(date +%s)
