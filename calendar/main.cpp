@@ -153,6 +153,12 @@ int main(int argc, char** argv) {
     window.alarmDialogPlace = [&alarmDialog, alarmPlace] {
         return alarmDialog ? alarmDialog->frameGeometry().topLeft() : alarmPlace;
     };
+    // Holidays of the user's own that no month can show, said once; the start goes on without them.
+    if (const QString unread = UnreadHolidaysText(core.catalogues.UnreadHolidays); !unread.isEmpty()) {
+        qWarning("%s: %s", qUtf8Printable(settingsFile), qUtf8Printable(unread));
+        QObject::connect(&window, &CalendarWindow::started, &window,
+                         [&window, unread] { window.MrqStart(unread); });
+    }
     // An alarm that would ring silently (no player program, no decoder for its file, no audio
     // output, no file) is said once, after the first frame: the check starts the player program,
     // which starts GStreamer (seconds in a new home), and the start needs neither.

@@ -41,6 +41,11 @@ QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, Q
     const QStringList holidays = readList(u"Syukujitu");
     catalogues.Holidays = holidays.isEmpty() ? QStringList{QString()} : holidays;
     catalogues.HolidayCount = static_cast<int>(holidays.size()) - 1;
+    catalogues.UnreadHolidays.clear();
+    for (const QString& entry : holidays) {
+        if (!IsBlank(entry) && !IsHolidayEntry(entry))
+            catalogues.UnreadHolidays.append(TrimSpaces(entry));
+    }
 
     const QStringList faceMarks = readList(u"Kao");
     if (faceMarks.size() < 12)
@@ -83,6 +88,30 @@ QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, Q
     if (catalogues.Messages.isEmpty())
         catalogues.Messages.append(QString());
     return {};
+}
+
+bool IsHolidayEntry(const QString& entry) {
+    const QString text = TrimSpaces(entry);
+    if (text.size() < 4 || text[2] != u'/' || !text[0].isDigit() || !text[1].isDigit())
+        return false;
+    const int month = text.left(2).toInt();
+    if (month < 1 || month > 12)
+        return false;
+    if (text[3] == u'-')
+        return true;
+    if (text.size() != 5 || !text[3].isDigit() || !text[4].isDigit())
+        return false;
+    const int day = text.mid(3, 2).toInt();
+    // A leap year, so that 29 February counts.
+    return day >= 1 && day <= QDate(2000, month, 1).daysInMonth();
+}
+
+QString UnreadHolidaysText(const QStringList& entries) {
+    if (entries.isEmpty())
+        return {};
+    return QStringLiteral(
+               "設定のキー「Syukujitu」の「%1」は MM/dd でも MM/- でもないため、祝日にしていません")
+        .arg(entries.join(QStringLiteral("」「")));
 }
 
 } // namespace pemika

@@ -19,6 +19,7 @@ struct Catalogues {
     int MemberCount = 0;
     QStringList Holidays{QString()}; // from index 0; [empty] when none
     int HolidayCount = -1;           // index of the last holiday
+    QStringList UnreadHolidays;      // "Syukujitu" entries that read as neither MM/dd nor MM/-
     std::array<QString, 12> FaceMarks;
     QList<QStringList> MemberPictures; // per member (index member - 1): full paths of pictures 0..
     QStringList Messages{QString()};   // records of "message.txt", trimmed
@@ -40,5 +41,11 @@ struct Catalogues {
 // description of a failure: "Kao" with fewer than twelve entries, an unreadable file.
 QString LoadCatalogues(const ProgramFolder& folder, const StartupPaths& paths, QDate today,
                        Catalogues& catalogues, Settings& settings);
+
+// A "Syukujitu" entry a month can show: "MM/dd" (a day that month has, 29 February included) or
+// "MM/-" (the month's second Monday), blanks around it aside.
+bool IsHolidayEntry(const QString& entry);
+// What the start says once in the message bar about entries no month shows; empty when none.
+QString UnreadHolidaysText(const QStringList& entries);
 
 } // namespace pemika

@@ -19,11 +19,14 @@ constexpr int kSubstitutePassesHolidaysFrom = 2007;
 
 // The equinoxes drift by 0.242194 days a year and step back by a day with every leap year.
 // Before 1980 the published approximation counts the leap years from 1983 and truncates
-// toward zero; a floor there would put 1903's vernal equinox a day late.
-int EquinoxDay(int year, double constant1900, double constant1980) {
-    if (year < 1900 || year > 2099)
+// toward zero; a floor there would put 1903's vernal equinox a day late. From 2100, which is
+// no leap year, the published constants of that range take the missing day back.
+int EquinoxDay(int year, double constant1900, double constant1980, double constant2100) {
+    if (year < 1900 || year > 2150)
         return 0;
     const int y = year - 1980;
+    if (year >= 2100)
+        return static_cast<int>(constant2100 + 0.242194 * y - y / 4);
     if (year >= 1980)
         return static_cast<int>(constant1980 + 0.242194 * y - y / 4);
     return static_cast<int>(constant1900 + 0.242194 * y - (year - 1983) / 4);
@@ -121,11 +124,11 @@ QMap<QDate, QString> NamedHolidays(int y) {
 } // namespace
 
 int VernalEquinoxDay(int year) {
-    return EquinoxDay(year, 20.8357, 20.8431);
+    return EquinoxDay(year, 20.8357, 20.8431, 21.8510);
 }
 
 int AutumnalEquinoxDay(int year) {
-    return EquinoxDay(year, 23.2588, 23.2488);
+    return EquinoxDay(year, 23.2588, 23.2488, 24.2488);
 }
 
 QList<NamedHoliday> JapaneseHolidays(int year) {

@@ -13,7 +13,7 @@ struct NamedHoliday {
 };
 
 // The day of March of the vernal equinox day, and of September of the autumnal one, for the
-// years 1900..2099 the approximation covers; 0 for other years.
+// years 1900..2150 the published approximations cover; 0 for other years.
 int VernalEquinoxDay(int year);
 int AutumnalEquinoxDay(int year);
 

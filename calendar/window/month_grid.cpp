@@ -67,19 +67,21 @@ MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool
                 cell.red = true;
             const QString dayText = day.toString(QStringLiteral("MM/dd"));
             for (int h = 0; h <= catalogues.HolidayCount; ++h) {
-                const QString entry = catalogues.Holiday(h);
+                const QString entry = TrimSpaces(catalogues.Holiday(h));
                 if (entry.left(2) != month2)
                     continue;
                 const QString holiday =
                     entry.size() >= 4 && entry[3] == u'-'
                         ? entry.left(3) + QStringLiteral("%1").arg(SecondMonday(view.year, view.month), 2, 10,
                                                                    QLatin1Char('0'))
-                        : TrimSpaces(entry);
+                        : entry;
                 if (holiday != dayText || !cell.holiday.isEmpty())
                     continue;
+                // A day of the user's on a Sunday gives its red to the next day of the month; the
+                // blank cells after the month's end are no days.
                 if (!cell.red)
                     cell.red = true;
-                else if (i < 41)
+                else if (n < days)
                     view.cells[i + 1].red = true;
             }
         }

@@ -53,6 +53,29 @@ TEST(Catalogues, ListsTakeEveryCommaEndedEntry) {
     EXPECT_EQ(h.catalogues.HolidayCount, 0);
 }
 
+TEST(Catalogues, HolidayEntriesNoMonthCanShowAreNamed) {
+    struct Case {
+        const char16_t* entry;
+        bool read;
+    } cases[] = {
+        {u"01/01", true},  {u"02/29", true},  {u" 12/31 ", true}, {u"05/-", true},   {u"01/-2xyz", true},
+        {u"13/01", false}, {u"00/10", false}, {u"02/30", false},  {u"04/31", false}, {u"1/05", false},
+        {u"01-05", false}, {u"01/5", false},  {u"01/055", false}, {u"ab/cd", false}, {u"元日", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsHolidayEntry(QString::fromUtf16(c.entry)), c.read)
+            << QString::fromUtf16(c.entry).toStdString();
+
+    TempProgramFolder dir;
+    const Loaded l = Load(dir, kKao + S(u"Syukujitu=01/01, 13/01 ,05/-,,元日,\r\n"));
+    ASSERT_EQ(l.error, QString());
+    EXPECT_EQ(l.catalogues.UnreadHolidays, (QStringList{S(u"13/01"), S(u"元日")}));
+    const QString text = UnreadHolidaysText(l.catalogues.UnreadHolidays);
+    EXPECT_TRUE(text.contains(S(u"Syukujitu"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S(u"「13/01」「元日」"))) << text.toStdString();
+    EXPECT_EQ(UnreadHolidaysText({}), QString());
+}
+
 TEST(Catalogues, FaceMarksNeedTwelveEntries) {
     TempProgramFolder dir;
     const Loaded thirteen = Load(dir, QStringLiteral("Kao=a,b,c,d,e,f,g,h,i,j,k,(^_^),m,\r\n"));

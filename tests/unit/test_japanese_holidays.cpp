@@ -28,9 +28,14 @@ TEST(JapaneseHolidays, EquinoxDaysMatchThePublishedDates) {
         {2026, 20, 23},
         {2027, 21, 23},
         {2099, 20, 23},
-        // Outside the approximation's years there is no answer rather than a wrong one.
+        // 2100 is no leap year: the constants of 2100..2150 take the day back.
+        {2100, 20, 23},
+        {2101, 21, 23},
+        {2140, 20, 22},
+        {2150, 21, 23},
+        // Outside the approximations' years there is no answer rather than a wrong one.
         {1899, 0, 0},
-        {2100, 0, 0},
+        {2151, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VernalEquinoxDay(c.year), c.vernal) << c.year;
@@ -69,6 +74,14 @@ TEST(JapaneseHolidays, EachDayFollowsTheLawOfItsYear) {
         {QDate(2026, 3, 20), u"春分の日"},
         {QDate(2025, 9, 23), u"秋分の日"},
         {QDate(2012, 9, 22), u"秋分の日"},
+        // Past 2099, with what follows from the equinoxes: a substitute, a day closed in.
+        {QDate(2100, 3, 20), u"春分の日"},
+        {QDate(2100, 9, 23), u"秋分の日"},
+        {QDate(2106, 3, 21), u"春分の日"},
+        {QDate(2106, 3, 22), u"振替休日"},
+        {QDate(2105, 9, 21), u"敬老の日"},
+        {QDate(2105, 9, 22), u"国民の休日"},
+        {QDate(2105, 9, 23), u"秋分の日"},
         // Marine Day: from 1996 on the 20th, from 2003 the third Monday.
         {QDate(1995, 7, 20), u""},
         {QDate(1996, 7, 20), u"海の日"},

@@ -155,14 +155,18 @@ TEST(MonthGrid, ComputedHolidaysAreRedAndNamedAndTheListAddsItsOwnDays) {
                             [](const DayCell& c) { return c.holiday.isEmpty(); }));
 }
 
-TEST(MonthGrid, HolidayOnTheLastSundayReddensTheBlankCellAfterIt) {
+TEST(MonthGrid, AUserDayOnTheLastSundayPassesNoRedPastTheMonth) {
     TempProgramFolder dir;
-    // 31 August 2014 is a Sunday in cell 35; cell 36 is blank.
-    const MonthView view = BuildMonth(QDate(2014, 8, 1), QDate(2000, 1, 1), WithHolidays({S(u"08/31")}), true,
-                                      false, dir.folder(), kAlarmFolder);
-    EXPECT_TRUE(view.cells[35].red);
-    EXPECT_TRUE(view.cells[36].red);
-    EXPECT_TRUE(view.cells[36].caption.isEmpty());
+    // 31 August 2014 is a Sunday in cell 35; cell 36 is blank. 30 November 2014 is a Sunday too,
+    // with December's days nowhere in the grid.
+    for (const auto& [month, entry, cell] : {std::tuple{QDate(2014, 8, 1), S(u"08/31"), 35},
+                                             std::tuple{QDate(2014, 11, 1), S(u" 11/30 "), 35}}) {
+        const MonthView view = BuildMonth(month, QDate(2000, 1, 1), WithHolidays({entry}), true, false,
+                                          dir.folder(), kAlarmFolder);
+        EXPECT_TRUE(view.cells[cell].red) << entry.toStdString();
+        EXPECT_FALSE(view.cells[cell + 1].red) << entry.toStdString();
+        EXPECT_TRUE(view.cells[cell + 1].caption.isEmpty());
+    }
 }
 
 TEST(MonthGrid, FaceMarksFromTheDayFiles) {
