@@ -109,8 +109,7 @@ bool IsHolidayEntry(const QString& entry) {
 QString UnreadHolidaysText(const QStringList& entries) {
     if (entries.isEmpty())
         return {};
-    return QStringLiteral(
-               "設定のキー「Syukujitu」の「%1」は MM/dd でも MM/- でもないため、祝日にしていません")
+    return QStringLiteral("Syukujitu の「%1」を祝日として読めません (MM/dd か MM/-)")
         .arg(entries.join(QStringLiteral("」「")));
 }
 
