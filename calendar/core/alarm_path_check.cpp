@@ -328,7 +328,7 @@ QString AlarmPathMessage(const AlarmPathReport& report) {
     QStringList lines;
     if (!report.faults.isEmpty()) {
         lines << QStringLiteral(
-            "アラームを鳴らすのに必要な次のものが見つかりません。アラームは鳴らないおそれがあります:");
+            "アラームを鳴らすのに必要な次のものがないか、使えません。アラームは鳴らないおそれがあります:");
         QStringList remedies;
         for (const AlarmPathFault& fault : report.faults) {
             lines << (fault.package.isEmpty()
