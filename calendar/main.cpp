@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     // below, it does not compete with the decoding.
     QAccessible::isActive();
 
-    const Result<ProgramFolder> opened = OpenProgramFolder(CurrentInstallPlaces());
+    const InstallPlaces installPlaces = CurrentInstallPlaces();
+    const Result<ProgramFolder> opened = OpenProgramFolder(installPlaces);
     if (!opened.ok())
         return Fail(desktop, opened.error);
     const ProgramFolder& folder = opened.value;
@@ -160,14 +161,15 @@ int main(int argc, char** argv) {
                          [&window, unread] { window.MrqStart(unread); });
     }
     // An alarm that would ring silently (no player program, no decoder for its file, no audio
-    // output, no file) is said once, after the first frame: the check starts the player program,
-    // which starts GStreamer (seconds in a new home), and the start needs neither.
+    // output, no file or one that cannot be played) is said once, after the first frame: the
+    // check starts the player program, which starts GStreamer (seconds in a new home) and opens
+    // each file, and the start needs neither.
     AlarmPathWatch pathWatch;
     QObject::connect(&window, &CalendarWindow::started, &window, [&] {
         pathWatch.Start(
-            [folder, paths = core.paths, today = clock.now().date()] {
+            [folder, paths = core.paths, today = clock.now().date(), places = installPlaces] {
                 PlayerProgramProbe player(folder.helper(u"pemika_play"));
-                AlarmPathCheck check(folder, paths.MovieFolder, player);
+                AlarmPathCheck check(folder, paths.MovieFolder, player, PlayerSourceOf(places));
                 return check.Run(AlarmsAhead(folder, paths.AlarmFolder, today));
             },
             [&window, &desktop](const AlarmPathReport& report) {

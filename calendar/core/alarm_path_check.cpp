@@ -3,7 +3,9 @@
 #include "calendar/core/schedule_files.h"
 #include "foundation/record_file.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -97,14 +99,30 @@ void ReadAlarms(const QString& path, const QString& source, QList<AlarmAhead>& a
     }
 }
 
-// Each package once, in the order the faults name them; a fault may name several.
-QStringList PackagesOf(const AlarmPathReport& report) {
+// Each package once, in the order the faults name them; a fault may name several. Those of faults
+// with a remedy of their own are left out when only the packages to install are asked for.
+QStringList PackagesOf(const AlarmPathReport& report, bool toInstallOnly = false) {
     QStringList packages;
-    for (const AlarmPathFault& fault : report.faults)
+    for (const AlarmPathFault& fault : report.faults) {
+        if (toInstallOnly && !fault.remedy.isEmpty())
+            continue;
         for (const QString& package : fault.package.split(u' ', Qt::SkipEmptyParts))
             if (!packages.contains(package))
                 packages << package;
+    }
     return packages;
+}
+
+QString Quoted(const QString& path) {
+    return path.contains(u' ') ? u'"' + path + u'"' : path;
+}
+
+const QString kPlayerName = QStringLiteral("pemika_play");
+
+// What a file that is there, but is no regular file, is.
+QString NotAFileReason(const QFileInfo& info) {
+    return info.isDir() ? QStringLiteral("ファイルではなくフォルダーです")
+                        : QStringLiteral("通常のファイルではありません (デバイスやパイプなど)");
 }
 
 } // namespace
@@ -135,15 +153,80 @@ QList<AlarmAhead> AlarmsAhead(const ProgramFolder& folder, const QString& alarmF
     return alarms;
 }
 
-AlarmPathCheck::AlarmPathCheck(ProgramFolder folder, QString movieFolder, PlayerProbe& player)
-    : m_folder(std::move(folder)), m_movieFolder(std::move(movieFolder)), m_player(player) {}
+PlayerSource PlayerSourceOf(const InstallPlaces& places) {
+    const ProgramFolder beside(places.executables);
+    if (!QFileInfo(beside.path(u"tvnk.ini")).isFile())
+        return {PlayerSource::Kind::Package, {}, ProgramFolder(places.helpers).helper(kPlayerName)};
+    // The build lays its program folder out one level under the build folder.
+    for (const QString& up : {QStringLiteral("."), QStringLiteral("..")}) {
+        const QString folder = QDir::cleanPath(QDir(places.executables).absoluteFilePath(up));
+        if (QFileInfo(folder + QStringLiteral("/CMakeCache.txt")).isFile())
+            return {PlayerSource::Kind::BuildTree, folder, beside.helper(kPlayerName)};
+    }
+    return {PlayerSource::Kind::OwnFolder, QDir::cleanPath(places.executables), beside.helper(kPlayerName)};
+}
+
+AlarmPathFault PlayerFault(const PlayerFailure& failure, const PlayerSource& source) {
+    using Kind = PlayerFailure::Kind;
+    const QString program = QDir::toNativeSeparators(failure.program);
+    AlarmPathFault fault;
+    switch (failure.kind) {
+    case Kind::None:
+        return {};
+    case Kind::Missing: {
+        // In a build or a carried folder it belongs beside pemika; the start then looked in the
+        // installed helpers' folder as well. Both are named.
+        const QString expected = QDir::toNativeSeparators(source.program);
+        fault.what = expected.isEmpty() || expected == program
+                         ? QStringLiteral("再生プログラム「%1」がありません").arg(program)
+                         : QStringLiteral("再生プログラム「%1」がありません (「%2」にもありません)")
+                               .arg(expected, program);
+        break;
+    }
+    case Kind::NotExecutable:
+        fault.what = failure.detail.isEmpty()
+                         ? QStringLiteral("再生プログラム「%1」はありますが、実行できません").arg(program)
+                         : QStringLiteral("再生プログラム「%1」はありますが、実行できません: %2")
+                               .arg(program, failure.detail);
+        break;
+    case Kind::NoAnswer:
+        fault.what = QStringLiteral("再生プログラム「%1」が答えません: %2").arg(program, failure.detail);
+        break;
+    }
+    switch (source.kind) {
+    case PlayerSource::Kind::Package:
+        // A reinstall puts the program back with its mode and brings the libraries it needs.
+        fault.package = QStringLiteral("pemika");
+        fault.remedy = QStringLiteral("sudo apt install --reinstall pemika");
+        break;
+    case PlayerSource::Kind::BuildTree:
+        // The build does not make again a program that is up to date but has lost its mode.
+        fault.remedy = failure.kind == Kind::NotExecutable
+                           ? QStringLiteral("chmod +x %1").arg(Quoted(program))
+                           : QStringLiteral("cmake --build %1 --target %2")
+                                 .arg(Quoted(QDir::toNativeSeparators(source.folder)), kPlayerName);
+        break;
+    case PlayerSource::Kind::OwnFolder:
+        fault.remedy = failure.kind == Kind::NotExecutable
+                           ? QStringLiteral("chmod +x %1").arg(Quoted(program))
+                           : QStringLiteral("%1 を「%2」に入れ直してください")
+                                 .arg(kPlayerName, QDir::toNativeSeparators(source.folder));
+        break;
+    }
+    return fault;
+}
+
+AlarmPathCheck::AlarmPathCheck(ProgramFolder folder, QString movieFolder, PlayerProbe& player,
+                               PlayerSource source)
+    : m_folder(std::move(folder)), m_movieFolder(std::move(movieFolder)), m_player(player),
+      m_source(std::move(source)) {}
 
 void AlarmPathCheck::require(AlarmPathReport& report, MediaPlugins& plugins, const QStringList& anyOf,
                              const QString& what, const QString& package) {
     for (const QString& element : anyOf)
         if (plugins.HasElement(element))
             return;
-    const AlarmPathFault fault{what, package};
+    const AlarmPathFault fault{what, package, {}};
     if (!report.faults.contains(fault))
         report.faults.append(fault);
 }
@@ -157,23 +240,32 @@ AlarmPathReport AlarmPathCheck::Run(const QList<AlarmAhead>& alarms) {
         (IsMemberMediaPath(alarm.file) ? playable : report.refusedFiles).append(alarm);
     if (playable.isEmpty())
         return report;
-    for (const AlarmAhead& alarm : playable)
-        if (!QFileInfo(m_folder.path(m_movieFolder + alarm.file)).isFile())
+    QList<AlarmAhead> present;
+    for (const AlarmAhead& alarm : playable) {
+        const QFileInfo info(m_folder.path(m_movieFolder + alarm.file));
+        if (!info.exists())
             report.missingFiles.append(alarm);
+        else if (!info.isFile())
+            report.unplayableFiles.append({alarm, NotAFileReason(info)});
+        else
+            present.append(alarm);
+    }
 
-    if (const QString error = m_player.Load(); !error.isEmpty()) {
-        // Without the player nothing plays at all; what the framework lacks is the next question.
-        report.faults.append({QStringLiteral("再生プログラム: %1").arg(error),
-                              QStringLiteral("libgstreamer1.0-0 libgstreamer-plugins-base1.0-0")});
+    if (const PlayerFailure failure = m_player.Load(); !failure.ok()) {
+        // Without the player nothing plays at all, and nothing else can be asked.
+        report.faults.append(PlayerFault(failure, m_source));
         return report;
     }
-    MediaPlugins* plugins = m_player.Plugins();
-    if (!plugins)
-        return report;
+    if (MediaPlugins* plugins = m_player.Plugins())
+        checkPlugins(report, *plugins, playable);
+    checkFiles(report, present);
+    return report;
+}
 
+void AlarmPathCheck::checkPlugins(AlarmPathReport& report, MediaPlugins& plugins,
+                                  const QList<AlarmAhead>& playable) {
     for (const Need& need : PlayerNeeds())
-        require(report, *plugins, need.anyOf, QString::fromUtf16(need.what),
-                QString::fromUtf16(need.package));
+        require(report, plugins, need.anyOf, QString::fromUtf16(need.what), QString::fromUtf16(need.package));
     QSet<QString> endings;
     for (const AlarmAhead& alarm : playable)
         endings.insert(Ending(alarm.file));
@@ -183,49 +275,122 @@ AlarmPathReport AlarmPathCheck::Run(const QList<AlarmAhead>& alarms) {
         if (!named)
             continue;
         for (const Need& need : kind.needs)
-            require(report, *plugins, need.anyOf, QString::fromUtf16(need.what),
+            require(report, plugins, need.anyOf, QString::fromUtf16(need.what),
                     QString::fromUtf16(need.package));
     }
     // Without autoaudiosink the player has no output to try; that is said above.
-    if (plugins->HasElement(QStringLiteral("autoaudiosink")) && !plugins->AudioOutputOpens())
+    if (plugins.HasElement(QStringLiteral("autoaudiosink")) && !plugins.AudioOutputOpens())
         report.faults.append(
             {QStringLiteral("音声の出力先 (サウンドサーバーにもサウンドデバイスにもつながりません)"),
-             QStringLiteral("pulseaudio")});
-    return report;
+             QStringLiteral("pulseaudio"),
+             {}});
+}
+
+// Each file once, however many alarms name it, and no more than kMostFilesAsked of them.
+void AlarmPathCheck::checkFiles(AlarmPathReport& report, const QList<AlarmAhead>& present) {
+    QStringList paths;
+    QHash<QString, qsizetype> indexOf;
+    QSet<QString> beyond;
+    for (const AlarmAhead& alarm : present) {
+        const QString path = QDir::cleanPath(m_folder.path(m_movieFolder + alarm.file));
+        if (indexOf.contains(path) || beyond.contains(path))
+            continue;
+        if (paths.size() < kMostFilesAsked) {
+            indexOf.insert(path, paths.size());
+            paths << path;
+        } else {
+            beyond.insert(path);
+        }
+    }
+    report.uncheckedFiles = static_cast<int>(beyond.size());
+    if (!beyond.isEmpty())
+        report.uncheckedReason = QStringLiteral("調べるのは %1 個までです").arg(kMostFilesAsked);
+    if (paths.isEmpty())
+        return;
+    const QList<FileVerdict> verdicts = m_player.CheckFiles(paths);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (i < verdicts.size() && verdicts[i].state != FileVerdict::State::Unchecked)
+            continue;
+        ++report.uncheckedFiles;
+        if (report.uncheckedReason.isEmpty())
+            report.uncheckedReason = i < verdicts.size() && !verdicts[i].reason.isEmpty()
+                                         ? verdicts[i].reason
+                                         : QStringLiteral("再生プログラムが答えませんでした");
+    }
+    for (const AlarmAhead& alarm : present) {
+        const qsizetype at = indexOf.value(QDir::cleanPath(m_folder.path(m_movieFolder + alarm.file)), -1);
+        if (at >= 0 && at < verdicts.size() && verdicts[at].state == FileVerdict::State::Unplayable)
+            report.unplayableFiles.append({alarm, verdicts[at].reason});
+    }
 }
 
 QString AlarmPathMessage(const AlarmPathReport& report) {
     QStringList lines;
     if (!report.faults.isEmpty()) {
         lines << QStringLiteral(
-            "アラームを鳴らすのに必要な次のものが見つかりません。アラームは鳴らないおそれがあります:");
-        for (const AlarmPathFault& fault : report.faults)
-            lines << QStringLiteral("・%1 … パッケージ %2").arg(fault.what, fault.package);
-        lines
-            << QStringLiteral("インストールするには: sudo apt install %1").arg(PackagesOf(report).join(u' '));
+            "アラームを鳴らすのに必要な次のものがないか、使えません。アラームは鳴らないおそれがあります:");
+        QStringList remedies;
+        for (const AlarmPathFault& fault : report.faults) {
+            lines << (fault.package.isEmpty()
+                          ? QStringLiteral("・%1").arg(fault.what)
+                          : QStringLiteral("・%1 … パッケージ %2").arg(fault.what, fault.package));
+            if (!fault.remedy.isEmpty() && !remedies.contains(fault.remedy))
+                remedies << fault.remedy;
+        }
+        if (const QStringList packages = PackagesOf(report, true); !packages.isEmpty())
+            lines << QStringLiteral("インストールするには: sudo apt install %1").arg(packages.join(u' '));
+        for (const QString& remedy : remedies)
+            lines << QStringLiteral("直すには: %1").arg(remedy);
     }
-    const auto listAlarms = [&lines](const QString& heading, const QList<AlarmAhead>& alarms) {
-        if (alarms.isEmpty())
-            return;
+    const auto heading = [&lines](const QString& text) {
         if (!lines.isEmpty())
             lines << QString();
-        lines << heading;
-        for (const AlarmAhead& alarm : alarms)
-            lines << QStringLiteral("・%1 %2 %3").arg(alarm.source, alarm.time, alarm.file);
+        lines << text;
     };
-    listAlarms(QStringLiteral("次のアラームのファイルがありません:"), report.missingFiles);
-    listAlarms(QStringLiteral("次のアラームのファイルはメンバーのフォルダーの外を指すため、再生しません:"),
-               report.refusedFiles);
+    const auto line = [](const AlarmAhead& alarm) {
+        return QStringLiteral("・%1 %2 %3").arg(alarm.source, alarm.time, alarm.file);
+    };
+    if (!report.missingFiles.isEmpty()) {
+        heading(QStringLiteral("次のアラームのファイルがありません:"));
+        for (const AlarmAhead& alarm : report.missingFiles)
+            lines << line(alarm);
+    }
+    if (!report.unplayableFiles.isEmpty()) {
+        heading(QStringLiteral("次のアラームのファイルは再生できません:"));
+        for (const UnplayableAlarm& unplayable : report.unplayableFiles)
+            lines << QStringLiteral("%1 … %2").arg(line(unplayable.alarm), unplayable.reason);
+    }
+    if (report.uncheckedFiles > 0) {
+        if (report.unplayableFiles.isEmpty() && !lines.isEmpty())
+            lines << QString();
+        lines << QStringLiteral("ほかに %1 個のファイルは、再生できるかどうか確かめられませんでした: %2")
+                     .arg(report.uncheckedFiles)
+                     .arg(report.uncheckedReason);
+    }
+    if (!report.refusedFiles.isEmpty()) {
+        heading(QStringLiteral("次のアラームのファイルはメンバーのフォルダーの外を指すため、再生しません:"));
+        for (const AlarmAhead& alarm : report.refusedFiles)
+            lines << line(alarm);
+    }
     return lines.join(QStringLiteral("\r\n"));
 }
 
 QString AlarmPathBarText(const AlarmPathReport& report) {
     QStringList parts;
-    if (!report.faults.isEmpty())
+    if (const QStringList packages = PackagesOf(report); !packages.isEmpty())
         parts << QStringLiteral("アラームの再生に必要なものがありません: %1")
-                     .arg(PackagesOf(report).join(QStringLiteral(", ")));
+                     .arg(packages.join(QStringLiteral(", ")));
+    for (const AlarmPathFault& fault : report.faults)
+        if (fault.package.isEmpty())
+            parts << fault.what;
     if (!report.missingFiles.isEmpty())
         parts << QStringLiteral("ファイルのないアラームが %1 件あります").arg(report.missingFiles.size());
+    if (!report.unplayableFiles.isEmpty())
+        parts << QStringLiteral("再生できないファイルのアラームが %1 件あります")
+                     .arg(report.unplayableFiles.size());
+    if (report.uncheckedFiles > 0)
+        parts << QStringLiteral("再生できるか確かめられなかったファイルが %1 個あります")
+                     .arg(report.uncheckedFiles);
     if (!report.refusedFiles.isEmpty())
         parts << QStringLiteral("メンバーのフォルダーの外を指すアラームが %1 件あります")
                      .arg(report.refusedFiles.size());

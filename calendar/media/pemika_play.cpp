@@ -7,12 +7,27 @@
 //
 // usage: pemika_play [--play] [--stall-ms N] [--] FILE
 //        pemika_play --probe
+//        pemika_play --typefind [--] FILE...
 //   --play        start as soon as the clip is open, without waiting for "play"
 //   --stall-ms N  a playback that shows no progress for N ms fails (default 30000)
 //   --probe       says what the player finds on this machine, for the check of the alarm path:
 //                 "audio yes" or "audio no" (whether an audio sink opens), then "element NAME"
 //                 for every element the registry offers, one a line; then ends. pemika asks
 //                 here so that the media libraries never load into the calendar itself.
+//   --typefind    says "typefind N" once GStreamer has started, N the number of files; then of
+//                 each FILE, in order, whether it can be played, one line each as soon as it is
+//                 known: "INDEX CODE [TYPE] [DETAIL]", INDEX counting from 0, TYPE the media type
+//                 found ("audio/x-wav") or "-", CODE one of
+//                   ok         its type found and its streams decoded up to their first data
+//                   missing    no such file
+//                   notfile    not a regular file (a folder, a device, a pipe)
+//                   unreadable it cannot be opened; DETAIL says why
+//                   empty      0 bytes
+//                   notype     no type found: not a sound or a movie, or too little of one
+//                   nodecoder  no demuxer or decoder for its type
+//                   broken     its type found, but decoding broke off; DETAIL is GStreamer's word
+//                   slow       not decoded within the limit of each file
+//                 then ends. Never plays: nothing is heard or shown.
 //
 // Standard input, one command a line: "play". Its end (pemika closed it, or ended) ends this at
 // once, whatever the media libraries are blocked in.
@@ -45,7 +60,9 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef __linux__
@@ -392,6 +409,247 @@ bool AudioOutputOpens() {
     Leave(0);
 }
 
+// How long one file may take to open and decode up to its first data. A sound or a movie that
+// can be played gets there in milliseconds; a file on a disk still spinning up gets the rest.
+constexpr gint64 kTypefindLimitMs = 3000;
+
+struct Verdict {
+    std::string code;
+    std::string type;
+    std::string detail;
+};
+
+// One line each, and the words of GStreamer or of the system on it.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+struct Typefind {
+    GstElement* pipeline = nullptr;
+    std::mutex lock;
+    GstCaps* caps = nullptr;
+};
+
+void OnHaveType(GstElement*, guint, GstCaps* caps, gpointer data) {
+    auto& find = *static_cast<Typefind*>(data);
+    const std::lock_guard guard(find.lock);
+    gst_caps_replace(&find.caps, caps);
+}
+
+// Every stream the decoding bin offers ends in a sink that only takes it, as playbin's sinks
+// would: the pipeline is ready once each has its first data.
+void OnDecodedPad(GstElement*, GstPad* pad, gpointer data) {
+    auto& find = *static_cast<Typefind*>(data);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    if (!sink)
+        return;
+    g_object_set(sink, "sync", FALSE, nullptr);
+    gst_bin_add(GST_BIN(find.pipeline), sink);
+    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_link(pad, sinkPad);
+    gst_object_unref(sinkPad);
+    gst_element_sync_state_with_parent(sink);
+}
+
+// Whether the registry has an element that takes this type in: a demuxer, a parser or a decoder.
+bool HasDecoderFor(GstCaps* caps) {
+    GList* all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODABLE, GST_RANK_MARGINAL);
+    GList* taking = gst_element_factory_list_filter(all, caps, GST_PAD_SINK, FALSE);
+    const bool has = taking != nullptr;
+    gst_plugin_feature_list_free(taking);
+    gst_plugin_feature_list_free(all);
+    return has;
+}
+
+// A sink also prerolls on the end of its stream: a header that promises samples and is followed
+// by none gets as far as a good file, and plays nothing.
+bool AnySinkHasData(GstElement* pipeline) {
+    bool has = false;
+    GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (!has && gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
+        GstSample* sample = nullptr;
+        g_object_get(g_value_get_object(&item), "last-sample", &sample, nullptr);
+        has = sample != nullptr;
+        if (sample)
+            gst_sample_unref(sample);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(sinks);
+    return has;
+}
+
+constexpr gint64 kStreamLookMs = 100;
+
+// Whether a demuxer of the pipeline has stopped its loop without opening a stream: at an error,
+// or at the end of what it read. A demuxer that has opened streams stops at their end too, and
+// the sinks then preroll on that end.
+bool DemuxerStoppedEmpty(GstElement* pipeline) {
+    bool stopped = false;
+    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (!stopped && gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        GstElement* element = GST_ELEMENT(g_value_get_object(&item));
+        GST_OBJECT_LOCK(element);
+        const bool opened = element->numsrcpads > 0;
+        GST_OBJECT_UNLOCK(element);
+        if (!opened && !GST_IS_BIN(element)) {
+            GstIterator* pads = gst_element_iterate_sink_pads(element);
+            GValue pad = G_VALUE_INIT;
+            while (!stopped && gst_iterator_next(pads, &pad) == GST_ITERATOR_OK) {
+                stopped = gst_pad_get_task_state(GST_PAD(g_value_get_object(&pad))) == GST_TASK_PAUSED;
+                g_value_reset(&pad);
+            }
+            g_value_unset(&pad);
+            gst_iterator_free(pads);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    return stopped;
+}
+
+// Opens the file as the player's decoding bin would and decodes each stream up to its first data,
+// within the limit: the type alone would let through a clip cut off after its first header.
+Verdict Decode(const char* path) {
+    Typefind find;
+    find.pipeline = gst_pipeline_new(nullptr);
+    GstElement* source = gst_element_factory_make("filesrc", nullptr);
+    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+    if (!source || !decode) {
+        gst_object_unref(find.pipeline);
+        return {"nodecoder", "", "filesrc, decodebin"};
+    }
+    g_object_set(source, "location", path, nullptr);
+    gst_bin_add_many(GST_BIN(find.pipeline), source, decode, nullptr);
+    gst_element_link(source, decode);
+    if (GstElement* typefind = gst_bin_get_by_name(GST_BIN(decode), "typefind")) {
+        g_signal_connect(typefind, "have-type", G_CALLBACK(OnHaveType), &find);
+        gst_object_unref(typefind);
+    }
+    g_signal_connect(decode, "pad-added", G_CALLBACK(OnDecodedPad), &find);
+
+    Verdict verdict;
+    GstBus* bus = gst_element_get_bus(find.pipeline);
+    if (gst_element_set_state(find.pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_SUCCESS)
+        verdict.code = "ok";
+    const gint64 until = g_get_monotonic_time() + kTypefindLimitMs * G_TIME_SPAN_MILLISECOND;
+    int stoppedLooks = 0;
+    while (verdict.code.empty()) {
+        const gint64 left = until - g_get_monotonic_time();
+        if (left <= 0) {
+            verdict.code = "slow";
+            verdict.detail = std::to_string(kTypefindLimitMs);
+            break;
+        }
+        GstMessage* message = gst_bus_timed_pop_filtered(
+            bus,
+            static_cast<GstClockTime>(std::min(left, kStreamLookMs * G_TIME_SPAN_MILLISECOND)) * GST_USECOND,
+            static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS | GST_MESSAGE_ASYNC_DONE));
+        if (!message) {
+            // The decoding bin swallows a demuxer's error raised while it is still setting the
+            // demuxer up, and then waits for ever: a demuxer stopped with nothing opened, for two
+            // looks in a row and with no word on the bus, has broken off.
+            stoppedLooks = DemuxerStoppedEmpty(find.pipeline) ? stoppedLooks + 1 : 0;
+            if (stoppedLooks >= 2) {
+                verdict.code = "broken";
+                verdict.detail = "streaming stopped before its first data";
+            }
+            continue;
+        }
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ASYNC_DONE:
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT(find.pipeline))
+                verdict.code = "ok";
+            break;
+        case GST_MESSAGE_EOS:
+            verdict.code = "ok";
+            break;
+        case GST_MESSAGE_ERROR: {
+            GError* error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            if (error && error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_TYPE_NOT_FOUND)
+                verdict.code = "notype";
+            else if (error &&
+                     ((error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN) ||
+                      (error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND)))
+                verdict.code = "nodecoder";
+            else
+                verdict.code = "broken";
+            verdict.detail = OneLine(error ? error->message : "the decoder broke off");
+            g_clear_error(&error);
+            break;
+        }
+        default:
+            break;
+        }
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    if (verdict.code == "ok" && !AnySinkHasData(find.pipeline)) {
+        verdict.code = "broken";
+        verdict.detail = "no data after its header";
+    }
+    gst_element_set_state(find.pipeline, GST_STATE_NULL);
+    GstCaps* caps = nullptr;
+    {
+        const std::lock_guard guard(find.lock);
+        std::swap(caps, find.caps);
+    }
+    gst_object_unref(find.pipeline);
+    if (caps) {
+        if (const GstStructure* structure = gst_caps_get_structure(caps, 0))
+            verdict.type = gst_structure_get_name(structure);
+        // A type with no element to take it is said as such, whatever words the bin found for it.
+        if (verdict.code != "ok" && verdict.code != "notype" && !HasDecoderFor(caps)) {
+            verdict.code = "nodecoder";
+            verdict.detail.clear();
+        }
+        gst_caps_unref(caps);
+    }
+    return verdict;
+}
+
+Verdict CheckFile(const char* path) {
+    struct stat info {};
+    if (::stat(path, &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {"missing", "", ""};
+        return {"unreadable", "", std::strerror(errno)};
+    }
+    // A pipe or a device would block the first read for ever.
+    if (!S_ISREG(info.st_mode))
+        return {"notfile", "", ""};
+    if (info.st_size == 0)
+        return {"empty", "", ""};
+    if (::access(path, R_OK) != 0)
+        return {"unreadable", "", std::strerror(errno)};
+    return Decode(path);
+}
+
+[[noreturn]] void TypefindFiles(const std::vector<const char*>& files) {
+    // GStreamer has started: a player that ends from here on ended on a file.
+    const std::string started = "typefind " + std::to_string(files.size()) + '\n';
+    WriteAll(started.data(), started.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Verdict verdict = CheckFile(files[i]);
+        std::string line = std::to_string(i) + ' ' + verdict.code;
+        if (!verdict.type.empty() || !verdict.detail.empty())
+            line += ' ' + (verdict.type.empty() ? std::string("-") : verdict.type);
+        if (!verdict.detail.empty())
+            line += ' ' + verdict.detail;
+        line += '\n';
+        // At once: a player that hangs on the next file has still said this one.
+        WriteAll(line.data(), line.size());
+    }
+    Leave(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -401,7 +659,8 @@ int main(int argc, char** argv) {
     // A calendar killed outright takes its player with it, even one still loading the media
     // libraries. Sent when the thread that started this one ends: pemika starts its players on
     // its window thread, which lives as long as pemika. Not for the probe, which the check of the
-    // alarm path starts from a worker thread.
+    // alarm path starts from a worker thread. The check's typefind is started from that thread
+    // too, but the thread waits for its answer: a calendar killed meanwhile takes it along.
     if (!(argc == 2 && std::string(argv[1]) == "--probe"))
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
@@ -413,6 +672,13 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::string(argv[1]) == "--probe")
         Probe();
+    if (argc >= 2 && std::string(argv[1]) == "--typefind") {
+        std::vector<const char*> files;
+        for (int i = 2; i < argc; ++i)
+            if (i > 2 || std::string(argv[i]) != "--")
+                files.push_back(argv[i]);
+        TypefindFiles(files);
+    }
     Output output;
     g_output = &output;
 
@@ -431,7 +697,8 @@ int main(int argc, char** argv) {
             file = argv[i];
     }
     if (!file) {
-        std::fprintf(stderr, "usage: pemika_play [--play] [--stall-ms N] FILE | --probe\n");
+        std::fprintf(stderr,
+                     "usage: pemika_play [--play] [--stall-ms N] FILE | --probe | --typefind FILE...\n");
         return 2;
     }
     std::thread(ReadCommands, &player).detach();

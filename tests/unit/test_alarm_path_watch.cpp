@@ -14,7 +14,7 @@ namespace {
 
 AlarmPathReport OneFault() {
     AlarmPathReport report;
-    report.faults.append({QStringLiteral("mpegpsdemux"), QStringLiteral("gstreamer1.0-plugins-bad")});
+    report.faults.append({QStringLiteral("mpegpsdemux"), QStringLiteral("gstreamer1.0-plugins-bad"), {}});
     return report;
 }
 
