@@ -1,5 +1,6 @@
 // Where the programs keep their files, and the start-at-login entry.
 #include "foundation/autostart.h"
+#include "foundation/new_files.h"
 #include "foundation/program_folder.h"
 
 #include "temp_program_folder.h"
@@ -8,6 +9,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <unistd.h>
@@ -124,6 +127,38 @@ TEST_F(InstalledLayout, AFolderThatCannotBeMadeIsNamed) {
         EXPECT_TRUE(opened.error.contains(fresh.m_places.userData))
             << c.what << ": " << opened.error.toStdString();
     }
+}
+
+TEST(NewFiles, WhatTheOtherStartMadeIsKept) {
+    TempProgramFolder dir;
+    dir.write(QStringLiteral("tvnk.ini"), QStringLiteral("[CONFIG]\r\nTitle=shared\r\n"));
+    const QString from = dir.path(QStringLiteral("tvnk.ini"));
+
+    // A copy appears whole; one already there, saved into by the other program, stays.
+    const QString to = dir.path(QStringLiteral("user1_tvnk.ini"));
+    EXPECT_EQ(CopyToNewFile(from, to), QString());
+    EXPECT_EQ(dir.readBytes(QStringLiteral("user1_tvnk.ini")), dir.readBytes(QStringLiteral("tvnk.ini")));
+    dir.write(QStringLiteral("user1_tvnk.ini"), QStringLiteral("[CONFIG]\r\nTitle=mine\r\n"));
+    EXPECT_EQ(CopyToNewFile(from, to), QString());
+    EXPECT_EQ(dir.readBytes(QStringLiteral("user1_tvnk.ini")), QByteArray("[CONFIG]\r\nTitle=mine\r\n"));
+    EXPECT_EQ(QDir(dir.path(QString())).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("tvnk.ini"), QStringLiteral("user1_tvnk.ini")}));
+    // Nothing to copy from is a failure, not an empty file.
+    const QString missing =
+        CopyToNewFile(dir.path(QStringLiteral("missing.ini")), dir.path(QStringLiteral("x.ini")));
+    EXPECT_TRUE(missing.contains(dir.path(QStringLiteral("missing.ini")))) << missing.toStdString();
+    dir.mkdir(QStringLiteral("alarm"));
+    EXPECT_FALSE(
+        CopyToNewFile(dir.path(QStringLiteral("alarm")), dir.path(QStringLiteral("x.ini"))).isEmpty());
+    EXPECT_FALSE(dir.exists(QStringLiteral("x.ini")));
+
+    // A folder that exists is made; a failure says why.
+    EXPECT_EQ(MakeFolder(dir.path(QStringLiteral("alarm\\user1\\"))), QString());
+    EXPECT_EQ(MakeFolder(dir.path(QStringLiteral("alarm\\user1\\"))), QString());
+    EXPECT_EQ(MakeFolder(dir.path(QStringLiteral("tvnk.ini\\"))),
+              QStringLiteral("同じ名前のファイルがあります"));
+    EXPECT_EQ(MakeFolder(dir.path(QStringLiteral("missing\\user1"))),
+              QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 TEST(UnwritablePaths, NamesEachFolderAndFileThatCannotBeWritten) {
