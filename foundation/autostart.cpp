@@ -1,17 +1,19 @@
 #include "autostart.h"
 
 #include "atomic_file.h"
+#include "program_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace pemika {
 
 QString AutostartFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/autostart/pemika.desktop");
+    // Not QStandardPaths: it takes a relative $XDG_CONFIG_HOME as it is, and the box would show
+    // an entry under the working folder that no desktop reads.
+    const QString config = XdgBaseFolder(CurrentUserEnvironment(), "XDG_CONFIG_HOME", u".config");
+    return config.isEmpty() ? QString() : config + QStringLiteral("/autostart/pemika.desktop");
 }
 
 QString QuoteExecArgument(const QString& argument) {
@@ -65,6 +67,8 @@ QByteArray AutostartEntry(const QString& program) {
 }
 
 QString SetAutostart(const QString& file, bool on, const QString& program) {
+    if (file.isEmpty())
+        return QStringLiteral("ホームフォルダが分からないため、自動起動の設定の置き場所がありません");
     if (!on) {
         if (!QFileInfo::exists(file))
             return {};

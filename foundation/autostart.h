@@ -8,7 +8,7 @@ namespace pemika {
 // Start at login through the XDG autostart folder: the desktop starts every entry it finds in
 // $XDG_CONFIG_HOME/autostart when the user logs in. The entry's presence is the whole setting.
 
-// The path of Pemika's entry.
+// The path of Pemika's entry; empty when no home folder is known.
 QString AutostartFile();
 
 // The entry that starts `program` (a full path) at login; UTF-8, as every desktop entry.
