@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace pemika {
 
 QString AutostartFile() {
@@ -51,6 +53,17 @@ QString QuoteExecArgument(const QString& argument) {
     return u'"' + value + u'"';
 }
 
+QString AutostartExec(const QString& program) {
+    // GLib and systemd's autostart generator look the Exec's first word up as a file before they
+    // turn "%%" into "%", find no such file and drop the entry; systemd also refuses a program
+    // whose name holds a quote. As an argument such a path is taken by every launcher, and
+    // "nice -n 0" starts it unchanged. Not env: it takes an argument holding "=" for a variable
+    // to set. Not "sh -c": systemd's generator keeps the backslash of the script's "\$0".
+    const bool plain = std::none_of(program.cbegin(), program.cend(),
+                                    [](QChar c) { return c == u'%' || c == u'"' || c == u'\''; });
+    return plain ? QuoteExecArgument(program) : QStringLiteral("nice -n 0 ") + QuoteExecArgument(program);
+}
+
 QByteArray AutostartEntry(const QString& program) {
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
@@ -62,7 +75,7 @@ QByteArray AutostartEntry(const QString& program) {
                                          "Icon=pemika\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(QuoteExecArgument(program));
+                              .arg(AutostartExec(program));
     return entry.toUtf8();
 }
 

@@ -7,8 +7,10 @@
 #include "temp_program_folder.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -399,25 +401,130 @@ TEST(Autostart, ExecQuotesEveryCharacterThatWouldChangeTheCommand) {
         EXPECT_EQ(QuoteExecArgument(S(c.program)), S(c.exec));
 }
 
-TEST(Autostart, WritesAValidEntryAndRemovesIt) {
+namespace {
+
+// A program that writes its own name and each argument, one a line, to $PEMIKA_LAUNCH_RECORD.
+const char kRecordingProgram[] = "#!/bin/sh\n"
+                                 "printf '%s\\n' \"$0\" \"$#\" \"$@\" >\"$PEMIKA_LAUNCH_RECORD.part\"\n"
+                                 "mv \"$PEMIKA_LAUNCH_RECORD.part\" \"$PEMIKA_LAUNCH_RECORD\"\n";
+
+QString RunTool(const QString& tool, const QStringList& arguments, const QProcessEnvironment& environment,
+                int* exitCode) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromLocal8Bit(process.readAll());
+}
+
+QByteArray WaitForFile(const QString& path, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(path) && timer.elapsed() < milliseconds)
+        QThread::msleep(20);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Autostart, TheWrittenEntryStartsTheRightProgramWithNoArguments) {
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    ASSERT_FALSE(gio.isEmpty()) << "gio is not installed (scripts/setup installs libglib2.0-bin)";
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    ASSERT_FALSE(validator.isEmpty()) << "desktop-file-validate is not installed (scripts/setup installs it)";
+    const QString generator =
+        QStringLiteral("/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator");
+
+    const struct {
+        const char16_t* folder;
+        // systemd 252's generator unescapes a quoted Exec twice (a backslash followed by "s"
+        // becomes a blank) and writes "\$" and "\`" into the unit, where systemd keeps the
+        // backslash: those entries are right by the desktop entry rules and for GLib.
+        bool systemdReadsIt;
+    } cases[] = {
+        {u"plain", true},        {u"a b", true},         {u"double\"quote", true}, {u"single'quote", true},
+        {u"dollar$HOME", false}, {u"100% done", true},   {u"100%% a=b", true},     {u"ぺみか 予定", true},
+        {u"back\\slash", false}, {u"back`tick`", false}, {u"a=b", true},
+    };
+    QTemporaryDir root;
+    QTemporaryDir config; // the XDG config home of the autostart generator's run
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // gio needs no session: without a bus it starts the program itself, never on the user's desktop.
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    int number = 0;
+    for (const auto& c : cases) {
+        const QString folder = root.path() + u'/' + S(c.folder);
+        const QString program = folder + QStringLiteral("/pemika");
+        SCOPED_TRACE(program.toStdString());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(kRecordingProgram);
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+
+        const QString entry = config.path() + QStringLiteral("/autostart/pemika%1.desktop").arg(++number);
+        ASSERT_EQ(SetAutostart(entry, true, program), QString());
+        const QString record = root.path() + QStringLiteral("/launched-%1").arg(number);
+        environment.insert(QStringLiteral("PEMIKA_LAUNCH_RECORD"), record);
+        int exitCode = 0;
+        const QString said = RunTool(gio, {QStringLiteral("launch"), entry}, environment, &exitCode);
+        EXPECT_EQ(exitCode, 0) << said.toStdString();
+        EXPECT_EQ(QString::fromUtf8(WaitForFile(record, 10000)), program + QStringLiteral("\n0\n"));
+
+        if (!validator.isEmpty()) {
+            const QString problems = RunTool(validator, {entry}, environment, &exitCode);
+            EXPECT_EQ(exitCode, 0) << problems.toStdString();
+        }
+    }
+
+    // GNOME and KDE on systemd hand the autostart folder to its generator, which drops an entry
+    // whose program it cannot find, as GLib does; systemd-analyze then reads the units it wrote.
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (!QFileInfo(generator).isExecutable() || analyze.isEmpty())
+        return;
+    QTemporaryDir units;
+    QTemporaryDir checked;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), units.path() + QStringLiteral("/none"));
+    int exitCode = 0;
+    const QString said =
+        RunTool(generator, {units.path(), units.path(), units.path()}, environment, &exitCode);
+    EXPECT_EQ(exitCode, 0) << said.toStdString();
+    QStringList unitFiles;
+    for (int i = 1; i <= number; ++i) {
+        if (!cases[i - 1].systemdReadsIt)
+            continue;
+        // A template unit is read under a plain name.
+        const QString unit = units.path() + QStringLiteral("/app-pemika%1@autostart.service").arg(i);
+        const QString plain = checked.path() + QStringLiteral("/pemika%1.service").arg(i);
+        EXPECT_TRUE(QFile::copy(unit, plain))
+            << "no unit for " << S(cases[i - 1].folder).toStdString() << ": " << said.toStdString();
+        unitFiles.append(plain);
+    }
+    const QString problems =
+        RunTool(analyze, QStringList{QStringLiteral("verify"), QStringLiteral("--man=no")} + unitFiles,
+                environment, &exitCode);
+    EXPECT_EQ(exitCode, 0) << problems.toStdString();
+}
+
+TEST(Autostart, AnOrdinaryPathKeepsThePlainExecAndTurningOffRemovesTheEntry) {
+    EXPECT_EQ(AutostartExec(QStringLiteral("/usr/bin/pemika")), QStringLiteral("\"/usr/bin/pemika\""));
+    EXPECT_EQ(AutostartExec(QStringLiteral("/opt/100%/pemika")),
+              QStringLiteral("nice -n 0 \"/opt/100%%/pemika\""));
+
     TempProgramFolder dir;
     const QString file = dir.path(QStringLiteral("config\\autostart\\pemika.desktop"));
-    const QString program = S(u"/home/a b/ぺみか 100%/pemika");
-
+    const QString program = QStringLiteral("/usr/bin/pemika");
     ASSERT_EQ(SetAutostart(file, true, program), QString());
-    QFile written(file);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(written.readAll());
-    EXPECT_TRUE(text.contains(S(u"\nExec=\"/home/a b/ぺみか 100%%/pemika\"\n"))) << text.toStdString();
-    QProcess validate;
-    validate.start(validator, {file});
-    ASSERT_TRUE(validate.waitForFinished(30000));
-    EXPECT_EQ(validate.exitCode(), 0)
-        << validate.readAllStandardOutput().toStdString() << validate.readAllStandardError().toStdString();
-
+    EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(SetAutostart(file, false, program), QString());
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(SetAutostart(file, false, program), QString()) << "turning off what is off is no failure";
+    EXPECT_FALSE(SetAutostart(QString(), true, program).isEmpty()) << "no home, no entry";
 }
