@@ -1,17 +1,21 @@
 #include "autostart.h"
 
 #include "atomic_file.h"
+#include "program_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+
+#include <algorithm>
 
 namespace pemika {
 
 QString AutostartFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/autostart/pemika.desktop");
+    // Not QStandardPaths: it takes a relative $XDG_CONFIG_HOME as it is, and the box would show
+    // an entry under the working folder that no desktop reads.
+    const QString config = XdgBaseFolder(CurrentUserEnvironment(), "XDG_CONFIG_HOME", u".config");
+    return config.isEmpty() ? QString() : config + QStringLiteral("/autostart/pemika.desktop");
 }
 
 QString QuoteExecArgument(const QString& argument) {
@@ -49,6 +53,17 @@ QString QuoteExecArgument(const QString& argument) {
     return u'"' + value + u'"';
 }
 
+QString AutostartExec(const QString& program) {
+    // GLib and systemd's autostart generator look the Exec's first word up as a file before they
+    // turn "%%" into "%", find no such file and drop the entry; systemd also refuses a program
+    // whose name holds a quote. As an argument such a path is taken by every launcher, and
+    // "nice -n 0" starts it unchanged. Not env: it takes an argument holding "=" for a variable
+    // to set. Not "sh -c": systemd's generator keeps the backslash of the script's "\$0".
+    const bool plain = std::none_of(program.cbegin(), program.cend(),
+                                    [](QChar c) { return c == u'%' || c == u'"' || c == u'\''; });
+    return plain ? QuoteExecArgument(program) : QStringLiteral("nice -n 0 ") + QuoteExecArgument(program);
+}
+
 QByteArray AutostartEntry(const QString& program) {
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
@@ -60,11 +75,13 @@ QByteArray AutostartEntry(const QString& program) {
                                          "Icon=pemika\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(QuoteExecArgument(program));
+                              .arg(AutostartExec(program));
     return entry.toUtf8();
 }
 
 QString SetAutostart(const QString& file, bool on, const QString& program) {
+    if (file.isEmpty())
+        return QStringLiteral("ホームフォルダが分からないため、自動起動の設定の置き場所がありません");
     if (!on) {
         if (!QFileInfo::exists(file))
             return {};

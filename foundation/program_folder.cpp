@@ -9,6 +9,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 #ifndef PEMIKA_HELPERS_FROM_BIN
 #define PEMIKA_HELPERS_FROM_BIN "../lib/pemika"
 #endif
@@ -20,8 +25,12 @@ namespace pemika {
 
 namespace {
 
+// Off Windows a backslash is an ordinary character of a file name: a folder such as "/tmp/a\b/"
+// keeps it.
 QString WithSlash(QString folder) {
+#ifdef Q_OS_WIN
     folder.replace(u'\\', u'/');
+#endif
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder;
@@ -32,8 +41,16 @@ QString WithoutSlash(const QString& folder) {
     return path.isEmpty() ? folder : path;
 }
 
+QString TemplateFile(const QString& folder) {
+    return WithSlash(folder) + QStringLiteral("tvnk.ini");
+}
+
 bool HoldsTemplate(const QString& folder) {
-    return !folder.isEmpty() && QFileInfo(WithSlash(folder) + QStringLiteral("tvnk.ini")).isFile();
+    return !folder.isEmpty() && QFileInfo(TemplateFile(folder)).isFile();
+}
+
+bool IsEmptyFolder(const QString& folder) {
+    return QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 // Copies the template's tree. The executables stay behind when the template is
@@ -63,9 +80,13 @@ QString CopyTree(const QString& from, const QString& to) {
 }
 
 // Made beside its final place and renamed into it, so a start that is killed half-way never
-// leaves a folder that later starts would take as complete.
+// leaves a folder that later starts would take as complete. An empty folder in its place (made
+// by a packaging tool, or left by a copy that failed) is replaced; a folder reached through a
+// link is made where the link points.
 QString MakeFromTemplate(const QString& folder, const QString& from) {
-    const QString target = WithoutSlash(folder);
+    QString target = QFileInfo(WithoutSlash(folder)).canonicalFilePath();
+    if (target.isEmpty())
+        target = WithoutSlash(folder);
     const QString parent = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(parent))
         return QStringLiteral("「%1」を作れません").arg(parent);
@@ -74,11 +95,15 @@ QString MakeFromTemplate(const QString& folder, const QString& from) {
         return QStringLiteral("「%1」に作業フォルダを作れません: %2").arg(parent, staging.errorString());
     if (QString error = CopyTree(from, staging.path()); !error.isEmpty())
         return error;
+    // Removes only an empty folder, so nothing of the user's is lost, whoever wins the rename.
+    QDir().rmdir(target);
     if (QDir().rename(staging.path(), target))
         return {};
     // The other program may have made it at the same moment.
-    if (QFileInfo(target).isDir())
+    if (HoldsTemplate(target))
         return {};
+    if (QFileInfo(target).isDir() && !IsEmptyFolder(target))
+        return QStringLiteral("「%1」にほかのファイルが置かれています").arg(target);
     return QStringLiteral("「%1」を「%2」に置けません").arg(staging.path(), target);
 }
 
@@ -120,13 +145,46 @@ QString StoredToNative(QStringView stored) {
     return native;
 }
 
-InstallPlaces CurrentInstallPlaces() {
+UserEnvironment CurrentUserEnvironment() {
+    UserEnvironment environment;
+    environment.variable = [](const char* name) { return qgetenv(name); };
+    environment.accountHome = [] {
+#ifdef Q_OS_WIN
+        return QString();
+#else
+        const passwd* entry = getpwuid(getuid());
+        return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QString();
+#endif
+    };
+    return environment;
+}
+
+QString XdgBaseFolder(const UserEnvironment& environment, const char* name, QStringView inHome) {
+    // A relative path would put the folder under whatever folder the program was started in.
+    auto absolute = [](const QString& path) { return path.startsWith(u'/'); };
+    if (const QString set = QFile::decodeName(environment.variable(name)); absolute(set))
+        return QDir::cleanPath(set);
+    QString home = QFile::decodeName(environment.variable("HOME"));
+    if (!absolute(home) && environment.accountHome)
+        home = environment.accountHome();
+    if (!absolute(home))
+        return {};
+    return QDir::cleanPath(home + u'/' + inHome.toString());
+}
+
+InstallPlaces CurrentInstallPlaces(const UserEnvironment& environment) {
     InstallPlaces places;
     places.executables = AppFolder();
     places.helpers = WithSlash(QDir::cleanPath(places.executables + QStringLiteral(PEMIKA_HELPERS_FROM_BIN)));
     places.templates =
         WithSlash(QDir::cleanPath(places.executables + QStringLiteral(PEMIKA_TEMPLATE_FROM_BIN)));
+#ifdef Q_OS_WIN
+    Q_UNUSED(environment);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#else
+    // Not QStandardPaths: it takes a relative $XDG_DATA_HOME as it is, and "/" for a missing $HOME.
+    const QString data = XdgBaseFolder(environment, "XDG_DATA_HOME", u".local/share");
+#endif
     if (!data.isEmpty())
         places.userData = WithSlash(data + QStringLiteral("/pemika"));
     return places;
@@ -143,24 +201,32 @@ Result<ProgramFolder> OpenProgramFolder(const InstallPlaces& places) {
 
     if (places.userData.isEmpty())
         return Result<ProgramFolder>::failure(
-            QStringLiteral("「%1」に書き込めず、利用者のデータフォルダも分かりません").arg(executables));
+            QStringLiteral("「%1」に書き込めず、ホームフォルダが分からないため"
+                           "利用者のプログラムフォルダも決められません")
+                .arg(executables));
     const QString user = WithSlash(places.userData);
     const QFileInfo existing(WithoutSlash(user));
     if (existing.exists() && !existing.isDir())
         return Result<ProgramFolder>::failure(
             QStringLiteral("プログラムフォルダ「%1」を作れません: 同じ名前のファイルがあります").arg(user));
-    if (!existing.exists()) {
-        const QString from = HoldsTemplate(places.templates) ? places.templates
-                             : HoldsTemplate(executables)    ? executables
-                                                             : QString();
-        if (from.isEmpty())
-            return Result<ProgramFolder>::failure(
-                QStringLiteral("プログラムフォルダ「%1」を作れません: 雛形「%2」がありません")
-                    .arg(user, WithSlash(places.templates) + QStringLiteral("tvnk.ini")));
-        if (QString error = MakeFromTemplate(user, from); !error.isEmpty())
-            return Result<ProgramFolder>::failure(
-                QStringLiteral("プログラムフォルダ「%1」を作れません: %2").arg(user, error));
-    }
+    if (existing.isDir() && HoldsTemplate(user))
+        return Result<ProgramFolder>::success(ProgramFolder(user, executables, helpers));
+    if (existing.isDir() && !IsEmptyFolder(user))
+        return Result<ProgramFolder>::failure(
+            QStringLiteral("プログラムフォルダ「%1」に設定ファイル「%2」がありません。"
+                           "ほかのファイルがあるため、雛形から作り直しません")
+                .arg(user, TemplateFile(user)));
+
+    const QString from = HoldsTemplate(places.templates) ? places.templates
+                         : HoldsTemplate(executables)    ? executables
+                                                         : QString();
+    if (from.isEmpty())
+        return Result<ProgramFolder>::failure(
+            QStringLiteral("プログラムフォルダ「%1」を作れません: 雛形「%2」がありません")
+                .arg(user, TemplateFile(places.templates)));
+    if (QString error = MakeFromTemplate(user, from); !error.isEmpty())
+        return Result<ProgramFolder>::failure(
+            QStringLiteral("プログラムフォルダ「%1」を作れません: %2").arg(user, error));
     return Result<ProgramFolder>::success(ProgramFolder(user, executables, helpers));
 }
 

@@ -2,7 +2,7 @@
 
 #include "calendar/core/next_alarm.h"
 #include "calendar/core/random_play.h"
-#include "foundation/atomic_file.h"
+#include "foundation/new_files.h"
 #include "foundation/profile_file.h"
 #include "foundation/text.h"
 
@@ -83,24 +83,24 @@ Result<StartupPaths> PrepareUserFiles(const ProgramFolder& folder, const QString
             return Result<StartupPaths>::failure(
                 QStringLiteral("共有の設定ファイル「%1」が見つからないため、「%2」を作れません")
                     .arg(shared, settingsFile));
-        // Copied through the atomic writer: a start killed half-way must not leave a cut file
-        // that every later start would take for the user's own.
-        const Result<QByteArray> bytes = ReadFileBytes(shared);
-        const QString error = bytes.ok() ? WriteFileAtomic(settingsFile, bytes.value) : bytes.error;
-        if (!error.isEmpty())
+        // Whole or not at all: a start killed half-way must not leave a cut file that every later
+        // start would take for the user's own. The other program starting at the same moment may
+        // have made it and saved into it already: that file is kept.
+        if (const QString error = CopyToNewFile(shared, settingsFile); !error.isEmpty())
             return Result<StartupPaths>::failure(
                 QStringLiteral("設定ファイル「%1」を「%2」から作れません: %3")
                     .arg(settingsFile, shared, error));
     }
 
-    // One level only: "alarm\" comes with the program folder.
+    // One level only: "alarm\" comes with the program folder. No check first: the other program
+    // may make it between a check and the making.
     const QString alarmFolder = folder.path(paths.AlarmFolder);
-    if (!QFileInfo(alarmFolder).isDir()) {
+    if (const QString reason = MakeFolder(alarmFolder); !reason.isEmpty()) {
         const QString parent = folder.path(u"alarm\\");
-        if (!QFileInfo(parent).isDir() || !QDir().mkdir(alarmFolder))
-            return Result<StartupPaths>::failure(
-                QStringLiteral("アラームフォルダ「%1」を作れません (「%2」が必要です)")
-                    .arg(alarmFolder, parent));
+        return Result<StartupPaths>::failure(
+            QStringLiteral("アラームフォルダ「%1」を作れません: %2")
+                .arg(alarmFolder,
+                     QFileInfo(parent).isDir() ? reason : QStringLiteral("「%1」がありません").arg(parent)));
     }
     return Result<StartupPaths>::success(paths);
 }

@@ -9,6 +9,9 @@
 
 #include "temp_program_folder.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace pemika;
@@ -66,6 +69,30 @@ TEST(ConfigStart, UserFilesAreMadeOnceAndTheSharedOnesWithoutAUser) {
     const Result<ConfigPaths> missing = PrepareConfigFiles(empty.folder(), QStringLiteral("user1"));
     EXPECT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error.contains(QStringLiteral("tvnk.ini")));
+}
+
+TEST(ConfigStart, AProgramFolderWithABackslashInItsPathIsTheConfigurationsToo) {
+    // Off Windows "a\b" is one folder's name: the configuration must not take it for two and fall
+    // back to the user's folder.
+    TempProgramFolder base;
+    const QString folder = base.path(QString()) + QStringLiteral("x/a\\b/");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("alarm")));
+    QFile settings(folder + QStringLiteral("tvnk.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(ToCp932(S(u"[CONFIG]\r\nMember=さくら,\r\nMemberDir=sample,\r\n")));
+    settings.close();
+
+    const Result<ProgramFolder> opened =
+        OpenProgramFolder(InstallPlaces{folder, QString(), QString(), base.path(QStringLiteral("home"))});
+    ASSERT_TRUE(opened.ok()) << opened.error.toStdString();
+    EXPECT_EQ(opened.value.root(), folder);
+    EXPECT_EQ(opened.value.program(u"pemika"), folder + QStringLiteral("pemika"));
+    const Result<ConfigPaths> paths = PrepareConfigFiles(opened.value, QStringLiteral("user1"));
+    ASSERT_TRUE(paths.ok()) << paths.error.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("alarm/user1")).isDir());
+    const MemberTables members = LoadMembers(opened.value.path(paths.value.SettingsFileName));
+    EXPECT_EQ(members.MemberDirs, (QStringList{QString(), QStringLiteral("sample")}));
+    EXPECT_FALSE(QFileInfo::exists(base.path(QStringLiteral("home"))));
 }
 
 TEST(ConfigStart, MemberTablesFollowTheCommasAndTheFolderList) {

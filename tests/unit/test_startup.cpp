@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
 using namespace pemika;
 using pemika::testing::S;
 using pemika::testing::TempProgramFolder;
@@ -72,8 +75,44 @@ TEST_F(StartupTest, FirstStartFailuresNameWhatIsMissing) {
     QDir(m_dir.path(QStringLiteral("alarm"))).removeRecursively();
     const Result<StartupPaths> noAlarm = PrepareUserFiles(m_dir.folder(), QStringLiteral("user1"));
     EXPECT_FALSE(noAlarm.ok());
-    EXPECT_TRUE(noAlarm.error.contains(QStringLiteral("alarm/user1/"))) << noAlarm.error.toStdString();
+    EXPECT_TRUE(noAlarm.error.contains(m_dir.path(QStringLiteral("alarm\\user1\\"))) &&
+                noAlarm.error.contains(m_dir.path(QStringLiteral("alarm\\"))))
+        << noAlarm.error.toStdString();
+
+    // A file where the user's alarm folder belongs: the message names it and says why.
+    m_dir.mkdir(QStringLiteral("alarm"));
+    m_dir.write(QStringLiteral("alarm\\user1"), QStringLiteral("x"));
+    const Result<StartupPaths> blocked = PrepareUserFiles(m_dir.folder(), QStringLiteral("user1"));
+    EXPECT_FALSE(blocked.ok());
+    EXPECT_TRUE(blocked.error.contains(m_dir.path(QStringLiteral("alarm\\user1\\"))) &&
+                blocked.error.contains(QStringLiteral("同じ名前のファイル")))
+        << blocked.error.toStdString();
     EXPECT_TRUE(m_dir.exists(QStringLiteral("user1_tvnk.ini"))); // nothing is rolled back
+}
+
+TEST(StartupRace, TheCalendarAndTheConfigurationStartingAtOnceBothGetTheUsersFiles) {
+    // Both see the user's files missing and make them; what the other made first counts.
+    for (int round = 0; round < 200; ++round) {
+        TempProgramFolder dir;
+        dir.write(QStringLiteral("tvnk.ini"), QStringLiteral("[CONFIG]\r\nTitle=shared\r\n"));
+        dir.mkdir(QStringLiteral("alarm"));
+        std::latch ready(2);
+        Result<StartupPaths> results[2];
+        auto start = [&](int i) {
+            ready.arrive_and_wait();
+            results[i] = PrepareUserFiles(dir.folder(), QStringLiteral("user1"));
+        };
+        std::thread other(start, 1);
+        start(0);
+        other.join();
+        for (const Result<StartupPaths>& r : results)
+            ASSERT_TRUE(r.ok()) << "round " << round << ": " << r.error.toStdString();
+        ASSERT_TRUE(QFileInfo(dir.path(QStringLiteral("alarm\\user1\\"))).isDir());
+        ASSERT_EQ(dir.readBytes(QStringLiteral("user1_tvnk.ini")), dir.readBytes(QStringLiteral("tvnk.ini")));
+        ASSERT_EQ(QDir(dir.path(QString())).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("tvnk.ini"), QStringLiteral("user1_tvnk.ini")}))
+            << "round " << round << ": a staged copy was left behind";
+    }
 }
 
 TEST_F(StartupTest, SettingsRecordTakesEveryKeyWithItsConversion) {
