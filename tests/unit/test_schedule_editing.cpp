@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLockFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -207,12 +208,12 @@ TEST(MergeAlarmLists, KeepsWhatEachSideChangedAndCountsWhatTheOtherDid) {
         {"one of two equal lines removed by each", {a, a, a}, {a, a}, {a, a}, {a, a}, 0, 0},
         {"the dialog emptied, the other added", {a, b}, {}, {a, b, c}, {c}, 1, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const RecordMerge merge = MergeAlarmLists(c.loaded, c.mine, c.onDisk);
-        EXPECT_EQ(merge.records, c.merged);
-        EXPECT_EQ(merge.addedByOther, c.added);
-        EXPECT_EQ(merge.removedByOther, c.removed);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const RecordMerge merge = MergeAlarmLists(row.loaded, row.mine, row.onDisk);
+        EXPECT_EQ(merge.records, row.merged);
+        EXPECT_EQ(merge.addedByOther, row.added);
+        EXPECT_EQ(merge.removedByOther, row.removed);
     }
 }
 
@@ -340,7 +341,16 @@ TEST_F(ScheduleMergeTest, AHeldLockFailsTheSaveNamingItAndWritesNothing) {
     EXPECT_FALSE(m_dir.exists(kAlarm + AdMessageFileName(m_date)));
 
     other.unlock();
-    EXPECT_TRUE(m_store.save(m_day, DayScheduleEdit{{m_mine}, 4, S(u"変えた")}, before).ok());
+    // A lock left by a calendar killed during its save is taken over at once.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    m_dir.writeBytes(kAlarm + AlarmFolderLock::FileName(), QByteArray::number(pid) + "\npemika\n\n");
+    const ScheduleSaveOutcome saved = m_store.save(m_day, DayScheduleEdit{{m_mine}, 4, S(u"変えた")}, before);
+    EXPECT_TRUE(saved.ok()) << saved.error.toStdString();
+    EXPECT_FALSE(m_dir.exists(kAlarm + AlarmFolderLock::FileName()));
 }
 
 TEST_F(ScheduleMergeTest, AnExtendedMessageChangedByAnotherProgramIsNotReplaced) {
