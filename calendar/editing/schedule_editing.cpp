@@ -46,6 +46,10 @@ QString ScheduleStore::adMessageFile(QDate date) const {
 }
 
 Result<DaySchedule> ScheduleStore::load(const ListKey& key) const {
+    return read(key, nullptr);
+}
+
+Result<DaySchedule> ScheduleStore::read(const ListKey& key, QStringList* todayRecords) const {
     DaySchedule day;
     const QString path = listFile(key);
     // One read serves the list and, for a date, the face-mark in its first record.
@@ -66,10 +70,12 @@ Result<DaySchedule> ScheduleStore::load(const ListKey& key) const {
         if (const int mark = FaceMarkOfRecord(day.records.value(0)); mark >= 0 && mark < 12)
             day.faceMark = mark;
     }
-    const Result<QString> message = ReadTodayMessage(todayFile(), key.date, true);
-    if (!message.ok())
-        return Result<DaySchedule>::failure(message.error);
-    day.todayMessage = message.value;
+    Result<QStringList> today = ReadRecordFile(todayFile());
+    if (!today.ok())
+        return Result<DaySchedule>::failure(today.error);
+    day.todayMessage = TodayMessageOf(today.value, key.date, true);
+    if (todayRecords)
+        *todayRecords = std::move(today.value);
     return Result<DaySchedule>::success(std::move(day));
 }
 
@@ -169,7 +175,8 @@ ScheduleSaveOutcome ScheduleStore::write(const ListKey& key, const DayScheduleEd
         return outcome;
     }
     // Read again under the lock: what the files hold now, not what they held at the load.
-    Result<DaySchedule> current = load(key);
+    QStringList todayRecords;
+    Result<DaySchedule> current = read(key, &todayRecords);
     if (!current.ok()) {
         outcome.error = current.error;
         return outcome;
@@ -199,7 +206,8 @@ ScheduleSaveOutcome ScheduleStore::write(const ListKey& key, const DayScheduleEd
     DaySchedule& written = outcome.written;
     if (dateMode && (!deleting || QFileInfo::exists(todayFile()))) {
         // Without "today.txt" a deletion does not make one.
-        if (QString error = WriteTodayMessage(todayFile(), key.date, message); !error.isEmpty()) {
+        if (QString error = WriteTodayMessage(todayFile(), todayRecords, key.date, message);
+            !error.isEmpty()) {
             outcome.error = error;
             return outcome;
         }

@@ -94,6 +94,8 @@ public:
     int lockWait() const { return m_lockWaitMs; }
 
 private:
+    // A load that also gives the records of "today.txt" (date mode), for a save to rewrite.
+    Result<DaySchedule> read(const ListKey& key, QStringList* todayRecords) const;
     ScheduleSaveOutcome write(const ListKey& key, const DayScheduleEdit& edit, const DaySchedule& loaded,
                               bool deleting) const;
 
