@@ -26,4 +26,8 @@ AlarmFolderLock::AlarmFolderLock(const QString& alarmDir, int waitMs)
 
 AlarmFolderLock::~AlarmFolderLock() = default;
 
+void AlarmFolderLock::release() {
+    m_lock.reset();
+}
+
 } // namespace pemika

@@ -30,7 +30,9 @@ public:
     AlarmFolderLock(const AlarmFolderLock&) = delete;
     AlarmFolderLock& operator=(const AlarmFolderLock&) = delete;
 
-    bool held() const { return m_error.isEmpty(); }
+    bool held() const { return m_lock != nullptr; }
+    // Lets the other program in before this one is done, e.g. before asking the user anything.
+    void release();
     // Why the lock was not taken, naming the lock file; empty when held.
     const QString& error() const { return m_error; }
 

@@ -192,13 +192,14 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
         return outcome;
     // From the backup to the last rename, after the questions: the calendar's dialogs wait for
     // the import's writes, never for a person to answer.
-    const AlarmFolderLock lock(alarmDir);
+    AlarmFolderLock lock(alarmDir);
     if (!lock.held()) {
         Tell(desktop, lock.error() + QStringLiteral("\r\nアラームファイルは何も変更していません"),
              Desktop::MessageIcon::Warning);
         return outcome;
     }
     if (const QString error = BackUpAlarmFolder(folder, alarmFolder, backupHolds); !error.isEmpty()) {
+        lock.release();
         Tell(desktop, error + QStringLiteral("\r\nアラームファイルは何も変更していません"),
              Desktop::MessageIcon::Warning);
         return outcome;
@@ -296,6 +297,7 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
         outcome.merged.removeAll(name);
         outcome.failures.append(failure.description);
     }
+    lock.release();
     if (!outcome.failures.isEmpty())
         Tell(desktop,
              QStringLiteral("次のファイルは追加できませんでした (ほかのファイルは追加しました)\r\n") +
