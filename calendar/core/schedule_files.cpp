@@ -134,25 +134,34 @@ Result<QString> ReadTodayMessage(const QString& path, QDate date, bool lastMatch
     const Result<QStringList> records = ReadRecordFile(path);
     if (!records.ok())
         return Result<QString>::failure(records.error);
+    return Result<QString>::success(TodayMessageOf(records.value, date, lastMatch));
+}
+
+QString TodayMessageOf(const QStringList& records, QDate date, bool lastMatch) {
     const QString wanted = DateText(date);
     QString message;
-    for (const QString& record : records.value) {
+    for (const QString& record : records) {
         if (IsCommentRecord(record) || TrimSpaces(LeftBytes(record, 10)) != wanted)
             continue;
         message = MidBytes(record, 13);
         if (!lastMatch)
             break;
     }
-    return Result<QString>::success(message);
+    return message;
 }
 
 QString WriteTodayMessage(const QString& path, QDate date, const QString& message) {
     const Result<QStringList> records = ReadRecordFile(path);
     if (!records.ok())
         return records.error;
+    return WriteTodayMessage(path, records.value, date, message);
+}
+
+QString WriteTodayMessage(const QString& path, const QStringList& records, QDate date,
+                          const QString& message) {
     const QString dateText = DateText(date);
     QStringList kept;
-    for (const QString& record : records.value) {
+    for (const QString& record : records) {
         if (!IsCommentRecord(record) && LeftBytes(record, 10) != dateText)
             kept.append(record);
     }

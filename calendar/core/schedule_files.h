@@ -68,6 +68,11 @@ Result<QString> ReadTodayMessage(const QString& path, QDate date, bool lastMatch
 // Rewrites the file with `date`'s record replaced by `message` (trimmed), or removed when the
 // message is blank; the other dates' records are kept, all sorted.
 QString WriteTodayMessage(const QString& path, QDate date, const QString& message);
+// The same two from the file's records as read a moment before, for a writer that looks at the
+// date's message before it replaces it.
+QString TodayMessageOf(const QStringList& records, QDate date, bool lastMatch = false);
+QString WriteTodayMessage(const QString& path, const QStringList& records, QDate date,
+                          const QString& message);
 
 // The extended message file of a date: three records.
 struct AdMessage {

@@ -156,7 +156,8 @@ QString AdvancedDayDialog::prepareAdvanced() {
 }
 
 QString AdvancedDayDialog::loadAdvanced() {
-    const Result<AdvancedDay> day = LoadAdvancedDay(m_store, m_editDate);
+    m_loaded = AdMessage();
+    const Result<AdvancedDay> day = LoadAdvancedDay(m_store, m_editDate, &m_loaded);
     m_unreadable = day.ok() ? QString() : day.error;
     if (!day.ok()) {
         // Nothing of the date shown before may stay: a SAVE here would write it into this date.
@@ -251,8 +252,31 @@ void AdvancedDayDialog::Save() {
             return;
         }
     }
-    if (const QString error = SaveAdvancedDay(m_store, m_editDate, day); !error.isEmpty())
-        Warn(m_context, error);
+    const AdvancedSave saved = SaveAdvancedDay(m_store, m_editDate, day, m_loaded);
+    if (!saved.error.isEmpty()) {
+        Warn(m_context, saved.error);
+        return;
+    }
+    if (saved.changedByOther) {
+        tellChangedByOther(*saved.changedByOther, QStringLiteral("保存しませんでした"),
+                           QStringLiteral("もう一度保存すると、入力した内容で上書きします"));
+        return;
+    }
+    m_loaded = saved.written;
+}
+
+// One free text cannot be merged with another: the user's stays in the boxes, the other
+// program's is shown, and the next SAVE (or delete) acts on the file as it is now.
+void AdvancedDayDialog::tellChangedByOther(const AdMessage& now, const QString& notDone,
+                                           const QString& again) {
+    m_loaded = now;
+    const FirstAlarm first = FirstAlarm::FromStored(now.firstAlarm);
+    Warn(m_context,
+         QStringLiteral("拡張テキストファイル「%1」は、読み込んだ後にほかのプログラムが書き換えたため%2。\r\n"
+                        "いまのファイルの内容: %3 / FIRST ALARM: %4 / %5\r\n"
+                        "入力した内容はそのまま残しています。%6")
+             .arg(m_store.adMessageFile(m_editDate), notDone, ReplaceAll(now.message, u"\r\n", u" "),
+                  first.isSet() ? first.stored() : QStringLiteral("Nothing"), now.firstAlarmMessage, again));
 }
 
 void AdvancedDayDialog::DeleteFile() {
@@ -265,10 +289,17 @@ void AdvancedDayDialog::DeleteFile() {
                                       Desktop::MessageType::OkCancel, QString(),
                                       Desktop::MessageIcon::Warning) != Desktop::Answer::Ok)
         return;
-    if (const QString error = m_store.removeAdMessage(m_editDate); !error.isEmpty()) {
-        Warn(m_context, error);
+    const AdvancedSave removed = RemoveAdvancedDay(m_store, m_editDate, m_loaded);
+    if (!removed.error.isEmpty()) {
+        Warn(m_context, removed.error);
         return;
     }
+    if (removed.changedByOther) {
+        tellChangedByOther(*removed.changedByOther, QStringLiteral("削除しませんでした"),
+                           QStringLiteral("もう一度削除すると、いまのファイルを削除します"));
+        return;
+    }
+    m_loaded = AdMessage();
     m_txtMessage->clear();
     m_txtFirstMessage->clear();
     ClearFirstAlarm();

@@ -55,6 +55,7 @@ private:
     void onMemberBar(int value);
     void listMember(int member);
     void showFirstAlarm();
+    void tellChangedByOther(const AdMessage& now, const QString& notDone, const QString& again);
     void onSkinButton(int index);
 
     DialogContext m_context;
@@ -67,6 +68,9 @@ private:
     bool m_preparing = false;
     // The load failure of the date shown, naming its file; SAVE refuses to replace that file.
     QString m_unreadable;
+    // The file as the dialog last read or wrote it: another program's version is never replaced
+    // unseen.
+    AdMessage m_loaded;
 
     QPixmap m_background;
     std::array<QLabel*, 33> m_lblTitle{};

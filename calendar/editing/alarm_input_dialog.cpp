@@ -295,6 +295,7 @@ void AlarmInputDialog::loadDaySchedule() {
     m_txtAny[0]->clear();
     const Result<DaySchedule> day = m_store.load(key());
     m_unreadable = day.ok() ? QString() : day.error;
+    m_loaded = day.value;
     if (!day.ok()) {
         // Nothing of the date shown before may stay: a SAVE here would write it into this date.
         m_list.clear();
@@ -501,12 +502,14 @@ void AlarmInputDialog::Save() {
         // Deleting the file is the delete button's job.
         return;
     }
-    const QString error =
-        m_store.save(key(), DayScheduleEdit{m_list.records(), chosenFaceMark(), m_txtAny[1]->text()});
-    if (!error.isEmpty()) {
-        Warn(m_context, error);
+    const ScheduleSaveOutcome saved = m_store.save(
+        key(), DayScheduleEdit{m_list.records(), chosenFaceMark(), m_txtAny[1]->text()}, m_loaded);
+    if (!saved.ok()) {
+        // The list and the boxes keep what the user entered: a later SAVE can still write it.
+        Warn(m_context, saved.error);
         return;
     }
+    takeWritten(saved, false);
     updateNextAlarm();
     m_listChanged = false;
     if (!dateMode)
@@ -516,14 +519,42 @@ void AlarmInputDialog::Save() {
         m_host.setSchedule(m_editDate);
 }
 
+// Takes what the files hold after a save or a delete as the starting point of the next one. When
+// it holds another program's changes too, the dialog shows it and says what it took in.
+void AlarmInputDialog::takeWritten(const ScheduleSaveOutcome& outcome, bool deleting) {
+    m_loaded = outcome.written;
+    if (!outcome.mergedAnything())
+        return;
+    m_list.load(m_loaded.records);
+    showList();
+    if (m_editMode == EditMode::Date) {
+        SetLoadedText(m_txtAny[1], m_loaded.todayMessage);
+        if (m_loaded.faceMark)
+            ChooseFaceMark(6 + *m_loaded.faceMark);
+    }
+    QStringList said;
+    if (outcome.addedByOther > 0)
+        said << (deleting ? QStringLiteral("ほかのプログラムが追加した予定 %1 件は削除せずに残しました")
+                          : QStringLiteral("ほかのプログラムが追加した予定 %1 件をあわせて保存しました"))
+                    .arg(outcome.addedByOther);
+    if (outcome.removedByOther > 0)
+        said << QStringLiteral("ほかのプログラムが削除した予定 %1 件は削除したままにしました")
+                    .arg(outcome.removedByOther);
+    if (outcome.todayMessageByOther)
+        said << QStringLiteral("TODAY MESSAGEはほかのプログラムが書き換えたものを残しました");
+    said << QStringLiteral("(%1)").arg(m_store.listFile(key()));
+    m_context.desktop.ShowMessage(said.join(QStringLiteral("\r\n")), Desktop::MessageType::Ok, QString());
+}
+
 void AlarmInputDialog::DeleteListFile() {
     const ListKey list = key();
     if (!m_store.listFileExists(list))
         return;
     if (!Confirm(m_context, 1))
         return;
-    if (const QString error = m_store.remove(list); !error.isEmpty()) {
-        Warn(m_context, error);
+    const ScheduleSaveOutcome removed = m_store.remove(list, m_loaded);
+    if (!removed.ok()) {
+        Warn(m_context, removed.error);
         return;
     }
     m_txtAny[0]->clear();
@@ -531,6 +562,7 @@ void AlarmInputDialog::DeleteListFile() {
         m_txtAny[1]->clear();
     m_list.clear();
     showList();
+    takeWritten(removed, true);
     if (m_host.setSchedule)
         m_host.setSchedule(m_editDate);
     updateNextAlarm();

@@ -79,6 +79,7 @@ private:
     void listMember(int member);
     void onSkinButton(int index);
     void updateNextAlarm() const;
+    void takeWritten(const ScheduleSaveOutcome& outcome, bool deleting);
     QString timeText() const;
     ListKey key() const;
 
@@ -97,6 +98,9 @@ private:
     bool m_preparing = false;
     // The load failure of the list shown, naming its file; SAVE refuses to replace that file.
     QString m_unreadable;
+    // The files as the dialog last read or wrote them: a save merges what another program
+    // changed since.
+    DaySchedule m_loaded;
 
     QPixmap m_background;
     const QFont m_boxFont{GothicFamily(), 12};

@@ -1,20 +1,29 @@
 #include "schedule_editing.h"
 
+#include "calendar/core/alarm_folder_lock.h"
 #include "foundation/atomic_file.h"
+#include "foundation/cp932.h"
 #include "foundation/record_file.h"
 #include "foundation/text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 namespace pemika {
 
 ScheduleStore::ScheduleStore(ProgramFolder folder, QString alarmFolder)
-    : m_folder(std::move(folder)), m_alarmFolder(std::move(alarmFolder)) {}
+    : m_folder(std::move(folder)), m_alarmFolder(std::move(alarmFolder)),
+      m_lockWaitMs(AlarmFolderLock::kWaitMs) {}
+
+QString ScheduleStore::alarmDir() const {
+    return m_folder.path(m_alarmFolder);
+}
 
 QString ScheduleStore::listFile(const ListKey& key) const {
     switch (key.mode) {
@@ -37,6 +46,10 @@ QString ScheduleStore::adMessageFile(QDate date) const {
 }
 
 Result<DaySchedule> ScheduleStore::load(const ListKey& key) const {
+    return read(key, nullptr);
+}
+
+Result<DaySchedule> ScheduleStore::read(const ListKey& key, QStringList* todayRecords) const {
     DaySchedule day;
     const QString path = listFile(key);
     // One read serves the list and, for a date, the face-mark in its first record.
@@ -57,23 +70,66 @@ Result<DaySchedule> ScheduleStore::load(const ListKey& key) const {
         if (const int mark = FaceMarkOfRecord(day.records.value(0)); mark >= 0 && mark < 12)
             day.faceMark = mark;
     }
-    const Result<QString> message = ReadTodayMessage(todayFile(), key.date, true);
-    if (!message.ok())
-        return Result<DaySchedule>::failure(message.error);
-    day.todayMessage = message.value;
+    Result<QStringList> today = ReadRecordFile(todayFile());
+    if (!today.ok())
+        return Result<DaySchedule>::failure(today.error);
+    day.todayMessage = TodayMessageOf(today.value, key.date, true);
+    if (todayRecords)
+        *todayRecords = std::move(today.value);
     return Result<DaySchedule>::success(std::move(day));
 }
 
-QString ScheduleStore::save(const ListKey& key, const DayScheduleEdit& edit) const {
-    if (key.mode != EditMode::Date)
-        return WriteAlarmListFile(listFile(key), edit.alarmRecords);
-    if (QString error = WriteTodayMessage(todayFile(), key.date, edit.todayMessage); !error.isEmpty())
-        return error;
-    return WriteDayFile(listFile(key), edit.faceMark, edit.alarmRecords);
-}
+RecordMerge MergeAlarmLists(const QStringList& loaded, const QStringList& mine, const QStringList& onDisk) {
+    QHash<QString, int> before;
+    QHash<QString, int> now;
+    QHash<QString, int> own;
+    for (const QString& record : loaded) {
+        if (!IsCommentRecord(record))
+            ++before[record];
+    }
+    for (const QString& record : onDisk) {
+        if (!IsCommentRecord(record))
+            ++now[record];
+    }
+    for (const QString& record : mine)
+        ++own[record];
 
-bool ScheduleStore::listFileExists(const ListKey& key) const {
-    return QFileInfo(listFile(key)).isFile();
+    const auto wanted = [&](const QString& record) {
+        const int b = before.value(record);
+        const int d = now.value(record);
+        const int m = own.value(record);
+        if (m == b)
+            return d;
+        if (d == b || d == m)
+            return m;
+        return std::max(0, m + d - b);
+    };
+    RecordMerge merge;
+    QHash<QString, int> taken;
+    for (const QString& record : mine) {
+        int& count = taken[record];
+        if (count < wanted(record)) {
+            ++count;
+            merge.records.append(record);
+        } else {
+            ++merge.removedByOther;
+        }
+    }
+    for (const QString& record : onDisk) {
+        if (IsCommentRecord(record))
+            continue;
+        int& count = taken[record];
+        if (count < wanted(record)) {
+            ++count;
+            merge.records.append(record);
+            ++merge.addedByOther;
+        }
+    }
+    // The file keeps the list's order, which is the order the dialog shows after a load.
+    AlarmList sorted;
+    sorted.load(merge.records);
+    merge.records = sorted.records();
+    return merge;
 }
 
 namespace {
@@ -86,18 +142,96 @@ QString RemoveIfThere(const QString& path) {
     return {};
 }
 
-} // namespace
-
-QString ScheduleStore::removeAdMessage(QDate date) const {
-    return RemoveIfThere(adMessageFile(date));
+// A text as the file gives it back: what code page 932 cannot hold reads as "?".
+QString AsStored(const QString& text) {
+    return FromCp932(ToCp932(text));
 }
 
-QString ScheduleStore::remove(const ListKey& key) const {
-    if (QString error = RemoveIfThere(listFile(key)); !error.isEmpty())
-        return error;
-    if (key.mode != EditMode::Date || !QFileInfo::exists(todayFile()))
-        return {};
-    return WriteTodayMessage(todayFile(), key.date, QString());
+QStringList AsStored(const QStringList& records) {
+    QStringList stored;
+    stored.reserve(records.size());
+    for (const QString& record : records)
+        stored.append(AsStored(record));
+    return stored;
+}
+
+} // namespace
+
+ScheduleSaveOutcome ScheduleStore::save(const ListKey& key, const DayScheduleEdit& edit,
+                                        const DaySchedule& loaded) const {
+    return write(key, edit, loaded, false);
+}
+
+ScheduleSaveOutcome ScheduleStore::remove(const ListKey& key, const DaySchedule& loaded) const {
+    return write(key, DayScheduleEdit{{}, loaded.faceMark.value_or(0), QString()}, loaded, true);
+}
+
+ScheduleSaveOutcome ScheduleStore::write(const ListKey& key, const DayScheduleEdit& edit,
+                                         const DaySchedule& loaded, bool deleting) const {
+    ScheduleSaveOutcome outcome;
+    const AlarmFolderLock lock(alarmDir(), m_lockWaitMs);
+    if (!lock.held()) {
+        outcome.error = lock.error();
+        return outcome;
+    }
+    // Read again under the lock: what the files hold now, not what they held at the load.
+    QStringList todayRecords;
+    Result<DaySchedule> current = read(key, &todayRecords);
+    if (!current.ok()) {
+        outcome.error = current.error;
+        return outcome;
+    }
+    const DaySchedule& now = current.value;
+    const bool dateMode = key.mode == EditMode::Date;
+
+    QStringList alarms = edit.alarmRecords;
+    if (now.records != loaded.records) {
+        RecordMerge merge = MergeAlarmLists(loaded.records, alarms, now.records);
+        alarms = std::move(merge.records);
+        outcome.addedByOther = merge.addedByOther;
+        outcome.removedByOther = merge.removedByOther;
+    }
+    int faceMark = edit.faceMark;
+    if (now.faceMark && faceMark == loaded.faceMark.value_or(0) && now.faceMark != loaded.faceMark)
+        faceMark = *now.faceMark;
+    // A message the user left as loaded (or deletes as loaded) is the other program's to change.
+    QString message = edit.todayMessage;
+    const bool userKeptMessage = deleting || TrimSpaces(message) == TrimSpaces(loaded.todayMessage);
+    if (userKeptMessage && now.todayMessage != loaded.todayMessage) {
+        message = now.todayMessage;
+        outcome.todayMessageByOther = true;
+    }
+
+    const QString path = listFile(key);
+    DaySchedule& written = outcome.written;
+    if (dateMode && (!deleting || QFileInfo::exists(todayFile()))) {
+        // Without "today.txt" a deletion does not make one.
+        if (QString error = WriteTodayMessage(todayFile(), todayRecords, key.date, message);
+            !error.isEmpty()) {
+            outcome.error = error;
+            return outcome;
+        }
+        written.todayMessage = IsBlank(message) ? QString() : AsStored(TrimSpaces(message));
+    }
+    if (deleting && alarms.isEmpty()) {
+        outcome.error = RemoveIfThere(path);
+        return outcome;
+    }
+    if (!dateMode) {
+        outcome.error = WriteAlarmListFile(path, alarms);
+        // An empty list writes nothing: the file stays as the other program left it.
+        written.records =
+            alarms.isEmpty() ? now.records : AsStored(QStringList{kHeaderRecord.toString()} + alarms);
+        return outcome;
+    }
+    outcome.error = WriteDayFile(path, faceMark, alarms);
+    written.faceMark = faceMark;
+    written.records = AsStored(QStringList{QStringLiteral(";%1").arg(faceMark)} + alarms);
+    return outcome;
+}
+
+bool ScheduleStore::listFileExists(const ListKey& key) const {
+    return QFileInfo(listFile(key)).isFile();
 }
 
 bool FirstAlarm::isSet() const {
@@ -117,10 +251,12 @@ FirstAlarm FirstAlarm::FromStored(QStringView record) {
     return {path.memberDir, path.file};
 }
 
-Result<AdvancedDay> LoadAdvancedDay(const ScheduleStore& store, QDate date) {
+Result<AdvancedDay> LoadAdvancedDay(const ScheduleStore& store, QDate date, AdMessage* asRead) {
     const Result<AdMessage> read = LoadAdMessage(store.adMessageFile(date));
     if (!read.ok())
         return Result<AdvancedDay>::failure(read.error);
+    if (asRead)
+        *asRead = read.value;
     AdvancedDay day;
     day.message = ReplaceAll(read.value.message, u"\r\n", u"\n");
     day.firstAlarm = FirstAlarm::FromStored(read.value.firstAlarm);
@@ -128,11 +264,47 @@ Result<AdvancedDay> LoadAdvancedDay(const ScheduleStore& store, QDate date) {
     return Result<AdvancedDay>::success(std::move(day));
 }
 
-QString SaveAdvancedDay(const ScheduleStore& store, QDate date, const AdvancedDay& day) {
+namespace {
+
+// Runs `change` on the date's file under the alarm folder's lock, if the file still holds what
+// was loaded.
+template <typename Change>
+AdvancedSave ChangeAdMessage(const ScheduleStore& store, QDate date, const AdMessage& loaded, Change change) {
+    AdvancedSave outcome;
+    const AlarmFolderLock lock(store.alarmDir(), store.lockWait());
+    if (!lock.held()) {
+        outcome.error = lock.error();
+        return outcome;
+    }
+    const QString path = store.adMessageFile(date);
+    const Result<AdMessage> now = LoadAdMessage(path);
+    if (!now.ok()) {
+        outcome.error = now.error;
+        return outcome;
+    }
+    if (now.value != loaded) {
+        outcome.changedByOther = now.value;
+        return outcome;
+    }
+    outcome.error = change(path);
+    if (outcome.error.isEmpty())
+        outcome.written = LoadAdMessage(path).value;
+    return outcome;
+}
+
+} // namespace
+
+AdvancedSave SaveAdvancedDay(const ScheduleStore& store, QDate date, const AdvancedDay& day,
+                             const AdMessage& loaded) {
     // The box holds bare line feeds; the file keeps CR LF inside the quoted record.
     const QString message = ReplaceAll(ReplaceAll(TrimSpaces(day.message), u"\r\n", u"\n"), u"\n", u"\r\n");
-    return WriteAdMessage(store.adMessageFile(date),
-                          AdMessage{message, day.firstAlarm.stored(), TrimSpaces(day.firstAlarmMessage)});
+    const AdMessage content{message, day.firstAlarm.stored(), TrimSpaces(day.firstAlarmMessage)};
+    return ChangeAdMessage(store, date, loaded,
+                           [&content](const QString& path) { return WriteAdMessage(path, content); });
+}
+
+AdvancedSave RemoveAdvancedDay(const ScheduleStore& store, QDate date, const AdMessage& loaded) {
+    return ChangeAdMessage(store, date, loaded, [](const QString& path) { return RemoveIfThere(path); });
 }
 
 QStringList ListMediaFiles(const QString& folder) {

@@ -1,5 +1,7 @@
 #include "icalendar.h"
 
+#include "calendar/core/alarm_folder_lock.h"
+
 #include "calendar/core/schedule_files.h"
 #include "config/core/ics_common.h"
 #include "config/core/ics_text.h"
@@ -122,6 +124,7 @@ QString Notes(const QStringList& notes) {
 // One file of the alarm folder that the import adds records to.
 struct Target {
     QString name;
+    QByteArray read;           // the file's bytes as planned from; none when new
     QList<QByteArray> current; // as it stands, or its first comment record when new
     QList<QByteArray> added;
     QSet<QByteArray> keys;
@@ -213,10 +216,10 @@ public:
                 FormatRecordBytes(MergeAlarmRecords(target.current, target.added, target.keyBytes));
             if (!bytes.ok())
                 return Result<IcsImportPlan>::failure(bytes.error);
-            m_plan.files.append({target.name, bytes.value});
+            m_plan.files.append({target.name, bytes.value, target.read, target.added, target.keyBytes});
         }
         for (auto it = m_adMessages.constBegin(); it != m_adMessages.constEnd(); ++it)
-            m_plan.files.append({it.key(), it.value()});
+            m_plan.files.append({it.key(), it.value(), QByteArray(), {}, 0});
         return Result<IcsImportPlan>::success(m_plan);
     }
 
@@ -233,6 +236,7 @@ private:
                 const Result<QByteArray> bytes = ReadFileBytes(QDir(m_dir).filePath(*existing));
                 if (!bytes.ok())
                     return bytes.error;
+                made.read = bytes.value;
                 made.current = SplitRecords(bytes.value);
             } else {
                 made.name = fileName;
@@ -1042,19 +1046,49 @@ Result<IcsImportPlan> PlanIcsImport(const QByteArray& ics, const QString& name, 
 }
 
 QString ApplyIcsImport(const IcsImportPlan& plan, const ProgramFolder& folder, const QString& alarmFolder,
-                       bool clearBackup) {
+                       bool clearBackup, QStringList* notes) {
     if (plan.files.isEmpty())
         return {};
     const QString alarmDir = folder.path(alarmFolder);
     if (!QFileInfo(alarmDir).isDir())
         return QStringLiteral("アラームディレクトリ「%1」が存在しません").arg(alarmDir);
+    const QString nothingChanged = QStringLiteral("\r\nアラームファイルは何も変更していません");
+    // From the backup to the last rename: the backup is the state the import changed, and no save
+    // of the calendar falls between a read here and the write over it.
+    const AlarmFolderLock lock(alarmDir);
+    if (!lock.held())
+        return lock.error() + nothingChanged;
     if (const QString error = BackUpAlarmFolder(folder, alarmFolder, clearBackup); !error.isEmpty())
-        return error + QStringLiteral("\r\nアラームファイルは何も変更していません");
+        return error + nothingChanged;
     AtomicFileBatch batch;
     for (const IcsImportPlan::File& file : plan.files) {
-        if (const QString error = batch.stage(QDir(alarmDir).filePath(file.name), file.bytes);
-            !error.isEmpty())
-            return error + QStringLiteral("\r\nアラームファイルは何も変更していません");
+        const QString path = QDir(alarmDir).filePath(file.name);
+        // The plan may be old: the window asks its questions between the plan and this.
+        const Result<QByteArray> now = ReadFileBytes(path);
+        if (!now.ok())
+            return now.error + nothingChanged;
+        QByteArray bytes = file.bytes;
+        if (now.value != file.read) {
+            if (file.keyBytes == 0 || file.added.isEmpty()) {
+                // An extended message, or a face-mark alone, where there was none: the file
+                // another program wrote since wins, as an existing one does in the plan.
+                if (notes)
+                    notes->append(
+                        QStringLiteral("%1 はほかのプログラムが書いたため、そのままにしました").arg(path));
+                continue;
+            }
+            const Result<QByteArray> merged =
+                FormatRecordBytes(MergeAlarmRecords(SplitRecords(now.value), file.added, file.keyBytes));
+            if (!merged.ok())
+                return merged.error + nothingChanged;
+            bytes = merged.value;
+            if (notes)
+                notes->append(
+                    QStringLiteral("%1 はほかのプログラムが書き換えていたため、いまの内容に追加しました")
+                        .arg(path));
+        }
+        if (const QString error = batch.stage(path, bytes); !error.isEmpty())
+            return error + nothingChanged;
     }
     QStringList failures;
     for (const AtomicFileBatch::Failure& failure : batch.commit())

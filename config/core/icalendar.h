@@ -43,6 +43,12 @@ struct IcsImportPlan {
     struct File {
         QString name; // in the alarm folder
         QByteArray bytes;
+        // The file as planned from (no bytes when new) and the records the import adds to it,
+        // with the length of their key (0 for an extended message, written only where none is):
+        // a file another program wrote since gets these added to what it holds then.
+        QByteArray read;
+        QList<QByteArray> added;
+        qsizetype keyBytes = 0;
     };
     QList<File> files;
     QStringList lines; // one per record added and per event skipped, with its reason
@@ -58,10 +64,12 @@ Result<IcsImportPlan> PlanIcsImport(const QByteArray& ics, const QString& name, 
                                     const IcsOptions& options);
 
 // Backs the alarm folder up to "BackupAlarm" (emptied of its record files first when
-// `clearBackup`), then writes the planned files together. Nothing in the alarm folder changes
-// unless the backup is whole. Returns the description of a failure.
+// `clearBackup`), then writes the planned files together, all under the alarm folder's lock.
+// Nothing in the alarm folder changes unless the backup is whole. A file that changed since the
+// plan gets the planned records merged into what it holds now, each such file named in `notes`.
+// Returns the description of a failure.
 QString ApplyIcsImport(const IcsImportPlan& plan, const ProgramFolder& folder, const QString& alarmFolder,
-                       bool clearBackup);
+                       bool clearBackup, QStringList* notes = nullptr);
 
 // The stored media path "dir\file" of member `member` (display name or folder name) and a file
 // of its folder; the error says which of the two is unknown.

@@ -55,9 +55,11 @@ int RunIcsCommand(const IcsCommand& command, const ProgramFolder& folder, const 
         return Fail(err, QStringLiteral("再生するファイルが決まっていない予定があります: --member と --file "
                                         "で指定してください\nアラームファイルは何も変更していません"));
     }
-    if (const QString error = ApplyIcsImport(plan.value, folder, paths.AlarmFolder, true); !error.isEmpty())
+    QStringList notes;
+    if (const QString error = ApplyIcsImport(plan.value, folder, paths.AlarmFolder, true, &notes);
+        !error.isEmpty())
         return Fail(err, error);
-    for (const QString& line : plan.value.lines)
+    for (const QString& line : plan.value.lines + notes)
         out << line << Qt::endl;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "import_alarms.h"
 
+#include "calendar/core/alarm_folder_lock.h"
 #include "calendar/core/schedule_files.h"
 #include "calendar/core/snooze_store.h"
 #include "config/core/config_start.h"
@@ -189,7 +190,16 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
     if (backupHolds && !Ask(desktop, TwoLines(u"バックアップディレクトリにファイルが存在しています",
                                               u"バックアップファイルを削除して実行しますか？")))
         return outcome;
+    // From the backup to the last rename, after the questions: the calendar's dialogs wait for
+    // the import's writes, never for a person to answer.
+    AlarmFolderLock lock(alarmDir);
+    if (!lock.held()) {
+        Tell(desktop, lock.error() + QStringLiteral("\r\nアラームファイルは何も変更していません"),
+             Desktop::MessageIcon::Warning);
+        return outcome;
+    }
     if (const QString error = BackUpAlarmFolder(folder, alarmFolder, backupHolds); !error.isEmpty()) {
+        lock.release();
         Tell(desktop, error + QStringLiteral("\r\nアラームファイルは何も変更していません"),
              Desktop::MessageIcon::Warning);
         return outcome;
@@ -287,6 +297,7 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
         outcome.merged.removeAll(name);
         outcome.failures.append(failure.description);
     }
+    lock.release();
     if (!outcome.failures.isEmpty())
         Tell(desktop,
              QStringLiteral("次のファイルは追加できませんでした (ほかのファイルは追加しました)\r\n") +

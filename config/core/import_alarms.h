@@ -47,7 +47,8 @@ struct ImportOutcome {
 // "*.txt" file of "AnotherAlarm" into the alarm folder (`alarmFolder`, stored relative form).
 // Names match without regard to case, as on the system the files come from. Nothing in the
 // alarm folder changes unless the backup is complete; a file that fails is named at the end
-// and the others still go on.
+// and the others still go on. From the backup to the last write it holds the alarm folder's
+// lock; when the calendar holds it too long, nothing changes and the lock file is named.
 ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFolder, Desktop& desktop);
 
 } // namespace pemika

@@ -217,6 +217,7 @@ void UtilityPage::ImportIcs() {
         Warn(plan.error + QStringLiteral("\r\nアラームファイルは何も変更していません"));
         return;
     }
+    QStringList notes;
     if (!plan.value.files.isEmpty()) {
         if (m_context.desktop.ShowMessage(
                 TwoLines(u"iCalendarファイルからアラームを追加します", u"よろしいですか？"),
@@ -230,8 +231,8 @@ void UtilityPage::ImportIcs() {
                                           Desktop::MessageType::OkCancel, QString(),
                                           Desktop::MessageIcon::Warning) != Desktop::Answer::Ok)
             return;
-        if (const QString error =
-                ApplyIcsImport(plan.value, m_context.folder, m_context.paths.AlarmFolder, backupHolds);
+        if (const QString error = ApplyIcsImport(plan.value, m_context.folder, m_context.paths.AlarmFolder,
+                                                 backupHolds, &notes);
             !error.isEmpty()) {
             Warn(error);
             return;
@@ -239,6 +240,8 @@ void UtilityPage::ImportIcs() {
     }
     LogWindow* log = m_context.openLog();
     for (const QString& line : plan.value.lines)
+        log->Append(line);
+    for (const QString& line : std::as_const(notes))
         log->Append(line);
     log->Append(QStringLiteral("%1 から %2 件を追加しました (スキップ %3 件)")
                     .arg(name)

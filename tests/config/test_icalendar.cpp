@@ -1,5 +1,6 @@
 // iCalendar export and import of the alarm folder: the round trip byte for byte, a file written
 // by another program, and files that are refused.
+#include "calendar/core/alarm_folder_lock.h"
 #include "calendar/core/schedule_files.h"
 #include "config/core/icalendar.h"
 #include "foundation/cp932.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,59 @@ TEST_F(IcalendarTest, FileOfAnotherProgramBecomesAlarms) {
     EXPECT_EQ(done.lines.size(), done.added + done.skipped); // one per record added or event skipped
     // The old files went to the backup before anything changed.
     EXPECT_EQ(Contents(m_dir.path(QStringLiteral("BackupAlarm"))).size(), 1u);
+}
+
+// Two timed events for days the calendar's dialog may be saving while the import runs.
+QByteArray TwoMeetings() {
+    return QByteArrayLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                             "BEGIN:VEVENT\r\nUID:a@test\r\nDTSTAMP:20261201T000000Z\r\n"
+                             "DTSTART:20270115T170000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\n"
+                             "BEGIN:VEVENT\r\nUID:b@test\r\nDTSTAMP:20261201T000000Z\r\n"
+                             "DTSTART:20270116T170000\r\nSUMMARY:Review\r\nEND:VEVENT\r\n"
+                             "END:VCALENDAR\r\n");
+}
+
+// The window asks its questions between the plan and the writing; a day the calendar saved in
+// between gets the import's records added to what it holds then, and the log says so.
+TEST_F(IcalendarTest, AFileWrittenBetweenThePlanAndTheImportKeepsWhatWasWrittenThere) {
+    const QString morning = S(u"08:00@n朝@nteam\\x.wav");
+    m_dir.writeBytes(kAlarm + QStringLiteral("sc_20270115.txt"), Records({QStringLiteral(";2"), morning}));
+    const Result<IcsImportPlan> planned =
+        plan(TwoMeetings(), Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+    ASSERT_TRUE(planned.ok()) << planned.error.toStdString();
+    ASSERT_EQ(planned.value.added, 2);
+
+    const QString noon = S(u"12:00@n昼@nteam\\y.wav");
+    const QString first = S(u"17:00@n先に@nteam\\y.wav");
+    m_dir.writeBytes(kAlarm + QStringLiteral("sc_20270115.txt"),
+                     Records({QStringLiteral(";5"), morning, noon}));
+    m_dir.writeBytes(kAlarm + QStringLiteral("sc_20270116.txt"), Records({QStringLiteral(";1"), first}));
+    QStringList notes;
+    ASSERT_EQ(ApplyIcsImport(planned.value, m_dir.folder(), kAlarm, false, &notes), QString());
+
+    const std::map<QString, QByteArray> expected = {
+        {QStringLiteral("sc_20270115.txt"),
+         Records({QStringLiteral(";5"), morning, noon, QStringLiteral("17:00@nMeeting@nteam\\a.wav")})},
+        // The calendar's alarm at the same time wins, as an existing one does in the plan.
+        {QStringLiteral("sc_20270116.txt"), Records({QStringLiteral(";1"), first})},
+    };
+    EXPECT_EQ(Contents(alarmDir()), expected);
+    ASSERT_EQ(notes.size(), 2) << notes.join(u'\n').toStdString();
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("sc_20270115.txt"))) << notes[0].toStdString();
+    EXPECT_TRUE(notes[1].contains(QStringLiteral("sc_20270116.txt"))) << notes[1].toStdString();
+}
+
+TEST_F(IcalendarTest, WhileTheCalendarHoldsTheFolderTheImportFailsNamingTheLockAndChangesNothing) {
+    const Result<IcsImportPlan> planned =
+        plan(TwoMeetings(), Options("Asia/Tokyo", QStringLiteral("team\\a.wav")));
+    ASSERT_TRUE(planned.ok()) << planned.error.toStdString();
+    QLockFile calendar(alarmDir() + u'/' + AlarmFolderLock::FileName());
+    ASSERT_TRUE(calendar.tryLock(0));
+    const QString error = ApplyIcsImport(planned.value, m_dir.folder(), kAlarm, false);
+    EXPECT_TRUE(error.contains(AlarmFolderLock::FileName())) << error.toStdString();
+    EXPECT_TRUE(error.contains(S(u"何も変更していません"))) << error.toStdString();
+    EXPECT_EQ(QDir(alarmDir()).entryList(QDir::Files), QStringList{AlarmFolderLock::FileName()});
+    EXPECT_FALSE(m_dir.exists(QStringLiteral("BackupAlarm")));
 }
 
 // Events that name no media file wait for the user's choice; with none they are skipped.

@@ -1,5 +1,6 @@
 // The import of alarm files from "AnotherAlarm": golden folders for the merge, the questions,
 // the backup and the failures.
+#include "calendar/core/alarm_folder_lock.h"
 #include "config/core/import_alarms.h"
 #include "foundation/atomic_file.h"
 #include "foundation/cp932.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,13 @@ std::map<QString, QByteArray> FixtureContents(const QString& fixture) {
 class ImportTest : public ::testing::Test {
 protected:
     ImportOutcome run() { return ImportAlarms(m_dir.folder(), kAlarm, m_desktop); }
+    // The calendar's SAVE must not wait for a person to read a message of the import.
+    void expectFolderFreeWhileTelling() {
+        m_desktop.whileMessageOpen = [this] {
+            const AlarmFolderLock calendar(m_dir.path(kAlarm), 0);
+            EXPECT_TRUE(calendar.held()) << calendar.error().toStdString();
+        };
+    }
     std::map<QString, QByteArray> alarms() const { return Contents(m_dir.path(kAlarm)); }
 
     TempProgramFolder m_dir;
@@ -166,6 +175,7 @@ TEST_F(ImportTest, ABackupThatCannotBeMadeStopsBeforeAnyAlarmFileChanges) {
     // A file named "everyday.txt" cannot be made inside a backup folder that is itself a file.
     m_dir.write(QStringLiteral("BackupAlarm"), QStringLiteral("not a folder"));
     const auto before = alarms();
+    expectFolderFreeWhileTelling();
 
     const ImportOutcome outcome = run();
     EXPECT_FALSE(outcome.ran);
@@ -184,6 +194,7 @@ TEST_F(ImportTest, AFileThatFailsIsNamedAndTheOthersGoOn) {
     m_dir.write(QStringLiteral("AnotherAlarm\\everyday.txt"), QStringLiteral("06:00@nsay \"hi\"@nx\r\n"));
     m_dir.writeRecords(QStringLiteral("AnotherAlarm\\week4.txt"), {QStringLiteral("06:00@n@nx")});
     const auto everydayBefore = m_dir.readBytes(kAlarm + QStringLiteral("everyday.txt"));
+    expectFolderFreeWhileTelling();
 
     const ImportOutcome outcome = run();
     EXPECT_TRUE(outcome.ran);
@@ -194,6 +205,22 @@ TEST_F(ImportTest, AFileThatFailsIsNamedAndTheOthersGoOn) {
     EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("everyday.txt")), everydayBefore);
     ASSERT_EQ(m_desktop.calls.size(), 2);
     EXPECT_TRUE(m_desktop.calls[1].contains(QStringLiteral("week3.txt")));
+}
+
+TEST_F(ImportTest, WhileTheCalendarHoldsTheFolderNothingChangesAndTheLockIsNamed) {
+    m_dir.writeRecords(kAlarm + QStringLiteral("everyday.txt"), {QStringLiteral("07:00@n@nx")});
+    m_dir.writeRecords(QStringLiteral("AnotherAlarm\\everyday.txt"), {QStringLiteral("06:00@n@nx")});
+    const auto before = alarms();
+    QLockFile calendar(m_dir.path(kAlarm) + u'/' + AlarmFolderLock::FileName());
+    ASSERT_TRUE(calendar.tryLock(0));
+
+    const ImportOutcome outcome = run();
+    EXPECT_FALSE(outcome.ran);
+    ASSERT_EQ(m_desktop.calls.size(), 2);
+    EXPECT_TRUE(m_desktop.calls[1].contains(AlarmFolderLock::FileName())) << m_desktop.calls[1].toStdString();
+    calendar.unlock();
+    EXPECT_EQ(alarms(), before);
+    EXPECT_FALSE(m_dir.exists(QStringLiteral("BackupAlarm")));
 }
 
 TEST_F(ImportTest, AMissingAlarmFolderIsNamedBeforeAnythingChanges) {

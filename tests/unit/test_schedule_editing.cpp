@@ -1,4 +1,5 @@
 // The list and file logic behind the alarm input and advanced day dialogs.
+#include "calendar/core/alarm_folder_lock.h"
 #include "calendar/editing/alarm_list.h"
 #include "calendar/editing/schedule_editing.h"
 #include "foundation/record_file.h"
@@ -6,6 +7,8 @@
 #include "temp_program_folder.h"
 
 #include <QDir>
+#include <QLockFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -121,18 +124,19 @@ TEST_F(ScheduleStoreTest, DeletingADateTakesItsMessageButEverydayAndWeekLeaveTod
 
     const QDate date(2002, 1, 5);
     for (ListKey key : {ListKey{EditMode::Everyday, date, 0}, ListKey{EditMode::Week, date, 2}}) {
-        EXPECT_EQ(m_store.remove(key), QString());
+        EXPECT_EQ(m_store.remove(key, m_store.load(key).value).error, QString());
         EXPECT_FALSE(m_store.listFileExists(key));
         EXPECT_EQ(records(QStringLiteral("today.txt")).size(), 3);
     }
-    EXPECT_EQ(m_store.remove({EditMode::Date, date, 0}), QString());
+    const ListKey day{EditMode::Date, date, 0};
+    EXPECT_EQ(m_store.remove(day, m_store.load(day).value).error, QString());
     EXPECT_FALSE(m_dir.exists(kAlarm + QStringLiteral("sc_20020105.txt")));
     EXPECT_EQ(records(QStringLiteral("today.txt")),
               QStringList({kHeaderRecord.toString(), S(u"2002/01/07--残る")}));
 
     // Without "today.txt" a deletion does not make one.
     QFile::remove(m_dir.path(kAlarm + QStringLiteral("today.txt")));
-    EXPECT_EQ(m_store.remove({EditMode::Date, date, 0}), QString());
+    EXPECT_EQ(m_store.remove(day, m_store.load(day).value).error, QString());
     EXPECT_FALSE(m_dir.exists(kAlarm + QStringLiteral("today.txt")));
 }
 
@@ -140,7 +144,8 @@ TEST_F(ScheduleStoreTest, ABlankTodayMessageRemovesTheDatesRecord) {
     m_dir.writeRecords(kAlarm + QStringLiteral("today.txt"),
                        {kHeaderRecord.toString(), S(u"2002/01/07--x"), S(u"2002/01/05--old")});
     const ListKey key{EditMode::Date, QDate(2002, 1, 5), 0};
-    ASSERT_EQ(m_store.save(key, DayScheduleEdit{{}, 4, QStringLiteral("   ")}), QString());
+    ASSERT_EQ(m_store.save(key, DayScheduleEdit{{}, 4, QStringLiteral("   ")}, m_store.load(key).value).error,
+              QString());
     EXPECT_EQ(records(QStringLiteral("today.txt")),
               QStringList({kHeaderRecord.toString(), S(u"2002/01/07--x")}));
     EXPECT_EQ(records(QStringLiteral("sc_20020105.txt")), QStringList{QStringLiteral(";4")});
@@ -172,13 +177,203 @@ TEST_F(ScheduleStoreTest, TheExtendedMessageKeepsItsLineBreaks) {
     const QDate date(2002, 1, 5);
     const AdvancedDay day{S(u" 一\n二\r\n三 "),
                           FirstAlarm{QStringLiteral(" team "), QStringLiteral(" a.wav ")}, S(u" 朝 ")};
-    ASSERT_EQ(SaveAdvancedDay(m_store, date, day), QString());
+    ASSERT_TRUE(SaveAdvancedDay(m_store, date, day, AdMessage()).ok());
     EXPECT_EQ(records(QStringLiteral("AdMessage_20020105.txt")),
               QStringList({S(u"一\r\n二\r\n三"), QStringLiteral("team\\a.wav"), S(u"朝")}));
     const Result<AdvancedDay> back = LoadAdvancedDay(m_store, date);
     EXPECT_EQ(back.value.message, S(u"一\n二\n三"));
     EXPECT_EQ(back.value.firstAlarm.file, QStringLiteral("a.wav"));
     EXPECT_EQ(LoadAdvancedDay(m_store, date.addDays(1)).value.firstAlarm.isSet(), false);
+}
+
+// Three sides of one list: what the dialog loaded, what it holds now and what the file holds now.
+TEST(MergeAlarmLists, KeepsWhatEachSideChangedAndCountsWhatTheOtherDid) {
+    const QString a = QStringLiteral("07:00@n朝@nsample\\a.wav");
+    const QString b = QStringLiteral("12:00@n昼@nsample\\b.wav");
+    const QString c = QStringLiteral("18:00@n夜@nsample\\c.wav");
+    const QString d = QStringLiteral("09:00@n会議@nteam\\d.wav");
+    const QString face = QStringLiteral(";3");
+    const struct {
+        const char* what;
+        QStringList loaded, mine, onDisk, merged;
+        int added, removed;
+    } cases[] = {
+        {"added on disk", {face, a}, {a, c}, {face, a, d}, {a, d, c}, 1, 0},
+        {"removed on disk, kept in the dialog", {face, a, b}, {a, b, c}, {face, a}, {a, c}, 0, 1},
+        {"removed on both sides", {face, a, b}, {a}, {face, a}, {a}, 0, 0},
+        {"added the same on both sides", {}, {b}, {b}, {b}, 0, 0},
+        {"both changed", {face, a, b}, {b, c}, {face, a, d}, {d, c}, 1, 1},
+        {"unchanged on disk", {face, a}, {c}, {face, a}, {c}, 0, 0},
+        {"equal lines are counted", {a, a}, {a, a}, {a, a, a}, {a, a, a}, 1, 0},
+        {"one of two equal lines removed by each", {a, a, a}, {a, a}, {a, a}, {a, a}, 0, 0},
+        {"the dialog emptied, the other added", {a, b}, {}, {a, b, c}, {c}, 1, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const RecordMerge merge = MergeAlarmLists(row.loaded, row.mine, row.onDisk);
+        EXPECT_EQ(merge.records, row.merged);
+        EXPECT_EQ(merge.addedByOther, row.added);
+        EXPECT_EQ(merge.removedByOther, row.removed);
+    }
+}
+
+class ScheduleMergeTest : public ScheduleStoreTest {
+protected:
+    const QDate m_date{2002, 1, 5};
+    const ListKey m_day{EditMode::Date, m_date, 0};
+    const QString m_mine = S(u"07:30@n朝@nsample\\wake.wav");
+    const QString m_theirs = S(u"10:00@n取り込み@nsample\\lunch.wav");
+    const QString m_kept = S(u"21:00@n夜@nsample\\night.wav");
+
+    void SetUp() override {
+        m_dir.writeRecords(kAlarm + QStringLiteral("sc_20020105.txt"), {QStringLiteral(";2"), m_kept});
+        m_dir.writeRecords(kAlarm + QStringLiteral("today.txt"),
+                           {kHeaderRecord.toString(), S(u"2002/01/05--この日"), S(u"2002/01/09--別の日")});
+    }
+    DaySchedule loaded(const ListKey& key) const {
+        const Result<DaySchedule> day = m_store.load(key);
+        EXPECT_TRUE(day.ok()) << day.error.toStdString();
+        return day.value;
+    }
+};
+
+TEST_F(ScheduleMergeTest, AnUnchangedFileIsWrittenAsTheDialogHoldsIt) {
+    const DaySchedule before = loaded(m_day);
+    const ScheduleSaveOutcome saved = m_store.save(m_day, DayScheduleEdit{{m_mine}, 4, S(u"変えた")}, before);
+    ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+    EXPECT_FALSE(saved.mergedAnything());
+    EXPECT_EQ(records(QStringLiteral("sc_20020105.txt")), QStringList({QStringLiteral(";4"), m_mine}));
+    EXPECT_EQ(records(QStringLiteral("today.txt")),
+              QStringList({kHeaderRecord.toString(), S(u"2002/01/05--変えた"), S(u"2002/01/09--別の日")}));
+    // What the outcome says was written is what a load reads now.
+    const DaySchedule after = loaded(m_day);
+    EXPECT_EQ(saved.written.records, after.records);
+    EXPECT_EQ(saved.written.faceMark, after.faceMark);
+    EXPECT_EQ(saved.written.todayMessage, after.todayMessage);
+}
+
+TEST_F(ScheduleMergeTest, WhatAnotherProgramWroteSinceTheLoadIsKept) {
+    const DaySchedule before = loaded(m_day);
+    // The other program adds an alarm to the day, changes the day's message and adds a date.
+    m_dir.writeRecords(kAlarm + QStringLiteral("sc_20020105.txt"), {QStringLiteral(";2"), m_kept, m_theirs});
+    m_dir.writeRecords(kAlarm + QStringLiteral("today.txt"),
+                       {kHeaderRecord.toString(), S(u"2002/01/05--取り込んだ"), S(u"2002/01/07--新しい日"),
+                        S(u"2002/01/09--別の日")});
+
+    // The dialog added one alarm and left the face-mark and the message as loaded.
+    const ScheduleSaveOutcome saved =
+        m_store.save(m_day, DayScheduleEdit{{m_mine, m_kept}, 2, S(u"この日")}, before);
+    ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+    EXPECT_EQ(saved.addedByOther, 1);
+    EXPECT_EQ(saved.removedByOther, 0);
+    EXPECT_TRUE(saved.todayMessageByOther);
+    EXPECT_EQ(records(QStringLiteral("sc_20020105.txt")),
+              QStringList({QStringLiteral(";2"), m_mine, m_theirs, m_kept}));
+    EXPECT_EQ(records(QStringLiteral("today.txt")),
+              QStringList({kHeaderRecord.toString(), S(u"2002/01/05--取り込んだ"), S(u"2002/01/07--新しい日"),
+                           S(u"2002/01/09--別の日")}));
+    EXPECT_EQ(saved.written.records, loaded(m_day).records);
+    EXPECT_EQ(saved.written.todayMessage, S(u"取り込んだ"));
+
+    // A message the user typed wins over the other program's; the other dates stay as they are.
+    const ScheduleSaveOutcome typed =
+        m_store.save(m_day, DayScheduleEdit{{m_mine}, 5, S(u"入力した")}, saved.written);
+    ASSERT_TRUE(typed.ok());
+    EXPECT_FALSE(typed.mergedAnything());
+    EXPECT_EQ(records(QStringLiteral("today.txt")),
+              QStringList({kHeaderRecord.toString(), S(u"2002/01/05--入力した"), S(u"2002/01/07--新しい日"),
+                           S(u"2002/01/09--別の日")}));
+}
+
+TEST_F(ScheduleMergeTest, ARecordAnotherProgramRemovedStaysRemoved) {
+    const DaySchedule before = loaded(m_day);
+    m_dir.writeRecords(kAlarm + QStringLiteral("sc_20020105.txt"), {QStringLiteral(";7")});
+    const ScheduleSaveOutcome saved =
+        m_store.save(m_day, DayScheduleEdit{{m_mine, m_kept}, 2, S(u"この日")}, before);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.removedByOther, 1);
+    // The face-mark the dialog left as loaded is the other program's new one.
+    EXPECT_EQ(records(QStringLiteral("sc_20020105.txt")), QStringList({QStringLiteral(";7"), m_mine}));
+}
+
+TEST_F(ScheduleMergeTest, EverydayAndWeekFilesMergeUnderTheirHeader) {
+    const ListKey everyday{EditMode::Everyday, m_date, 0};
+    m_dir.writeRecords(kAlarm + QStringLiteral("everyday.txt"), {kHeaderRecord.toString(), m_kept});
+    const DaySchedule before = loaded(everyday);
+    m_dir.writeRecords(kAlarm + QStringLiteral("everyday.txt"), {kHeaderRecord.toString(), m_theirs, m_kept});
+    const ScheduleSaveOutcome saved = m_store.save(everyday, DayScheduleEdit{{m_mine}, 0, QString()}, before);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.addedByOther, 1);
+    EXPECT_EQ(records(QStringLiteral("everyday.txt")),
+              QStringList({kHeaderRecord.toString(), m_mine, m_theirs}));
+    // "today.txt" is no business of the every-day list.
+    EXPECT_EQ(records(QStringLiteral("today.txt")).size(), 3);
+}
+
+TEST_F(ScheduleMergeTest, DeletingLeavesWhatAnotherProgramAddedSinceTheLoad) {
+    const DaySchedule before = loaded(m_day);
+    m_dir.writeRecords(kAlarm + QStringLiteral("sc_20020105.txt"), {QStringLiteral(";2"), m_kept, m_theirs});
+    const ScheduleSaveOutcome removed = m_store.remove(m_day, before);
+    ASSERT_TRUE(removed.ok()) << removed.error.toStdString();
+    EXPECT_EQ(removed.addedByOther, 1);
+    EXPECT_EQ(records(QStringLiteral("sc_20020105.txt")), QStringList({QStringLiteral(";2"), m_theirs}));
+    EXPECT_EQ(records(QStringLiteral("today.txt")),
+              QStringList({kHeaderRecord.toString(), S(u"2002/01/09--別の日")}));
+}
+
+TEST_F(ScheduleMergeTest, AHeldLockFailsTheSaveNamingItAndWritesNothing) {
+    const DaySchedule before = loaded(m_day);
+    const QByteArray day = m_dir.readBytes(kAlarm + QStringLiteral("sc_20020105.txt"));
+    const QByteArray today = m_dir.readBytes(kAlarm + QStringLiteral("today.txt"));
+    QLockFile other(m_dir.path(kAlarm) + u'/' + AlarmFolderLock::FileName());
+    ASSERT_TRUE(other.tryLock(0));
+    m_store.setLockWait(50);
+    for (const ScheduleSaveOutcome& outcome :
+         {m_store.save(m_day, DayScheduleEdit{{m_mine}, 4, S(u"変えた")}, before),
+          m_store.remove(m_day, before)}) {
+        EXPECT_TRUE(outcome.error.contains(AlarmFolderLock::FileName())) << outcome.error.toStdString();
+    }
+    EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("sc_20020105.txt")), day);
+    EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("today.txt")), today);
+    const AdvancedSave advanced =
+        SaveAdvancedDay(m_store, m_date, AdvancedDay{S(u"x"), FirstAlarm{}, QString()}, AdMessage());
+    EXPECT_TRUE(advanced.error.contains(AlarmFolderLock::FileName())) << advanced.error.toStdString();
+    EXPECT_FALSE(m_dir.exists(kAlarm + AdMessageFileName(m_date)));
+
+    other.unlock();
+    // A lock left by a calendar killed during its save is taken over at once.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    m_dir.writeBytes(kAlarm + AlarmFolderLock::FileName(), QByteArray::number(pid) + "\npemika\n\n");
+    const ScheduleSaveOutcome saved = m_store.save(m_day, DayScheduleEdit{{m_mine}, 4, S(u"変えた")}, before);
+    EXPECT_TRUE(saved.ok()) << saved.error.toStdString();
+    EXPECT_FALSE(m_dir.exists(kAlarm + AlarmFolderLock::FileName()));
+}
+
+TEST_F(ScheduleMergeTest, AnExtendedMessageChangedByAnotherProgramIsNotReplaced) {
+    AdMessage asRead;
+    ASSERT_TRUE(LoadAdvancedDay(m_store, m_date, &asRead).ok());
+    const AdMessage theirs{S(u"取り込んだ"), QStringLiteral("sample\\a.wav"), S(u"朝")};
+    ASSERT_EQ(WriteAdMessage(m_store.adMessageFile(m_date), theirs), QString());
+    const QByteArray written = m_dir.readBytes(kAlarm + AdMessageFileName(m_date));
+
+    const AdvancedDay mine{S(u"入力した"), FirstAlarm{}, QString()};
+    const AdvancedSave refused = SaveAdvancedDay(m_store, m_date, mine, asRead);
+    EXPECT_EQ(refused.error, QString());
+    ASSERT_TRUE(refused.changedByOther);
+    EXPECT_EQ(*refused.changedByOther, theirs);
+    EXPECT_TRUE(RemoveAdvancedDay(m_store, m_date, asRead).changedByOther);
+    EXPECT_EQ(m_dir.readBytes(kAlarm + AdMessageFileName(m_date)), written);
+
+    // Against the file as it is now, the save writes.
+    const AdvancedSave saved = SaveAdvancedDay(m_store, m_date, mine, *refused.changedByOther);
+    ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+    EXPECT_EQ(saved.written.message, S(u"入力した"));
+    EXPECT_TRUE(RemoveAdvancedDay(m_store, m_date, saved.written).ok());
+    EXPECT_FALSE(m_dir.exists(kAlarm + AdMessageFileName(m_date)));
 }
 
 TEST(MediaFiles, ListedByPatternInAnyCase) {

@@ -1,9 +1,11 @@
 // The alarm input dialog and the advanced day dialog, driven as a person would, with the message
 // board answered by a script. Every file they write is compared with a hand-written fixture.
+#include "calendar/core/alarm_folder_lock.h"
 #include "calendar/editing/advanced_day_dialog.h"
 #include "calendar/editing/alarm_input_dialog.h"
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/skin_button.h"
+#include "config/core/import_alarms.h"
 #include "foundation/fake_desktop.h"
 #include "foundation/gui/qt_desktop.h"
 #include "foundation/record_file.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -700,6 +703,71 @@ TEST_F(AlarmDialogTest, TheTrayMenuAndMinimisingHideTheDialogUnlessABoardAsks) {
     EXPECT_FALSE(dialog().isVisible());
 }
 
+// pemika_config imports into the day the dialog shows: the user's SAVE keeps the imported alarm,
+// shows it and says so.
+TEST_F(AlarmDialogTest, AnAlarmImportedWhileTheDialogIsOpenIsSavedWithTheUsersOwn) {
+    const QString lunch = S(u"12:00@n昼@nsample\\lunch.wav");
+    const QString imported = S(u"18:00@n取り込み@nteam\\wake.wav");
+    m_dir.writeRecords(kAlarm + QStringLiteral("sc_20020309.txt"), {QStringLiteral(";3"), lunch});
+    open(QDate(2002, 3, 9), 0, 6 + 3);
+    ASSERT_EQ(lines().size(), 1);
+
+    m_dir.writeRecords(QStringLiteral("AnotherAlarm\\sc_20020309.txt"), {QStringLiteral(";0"), imported});
+    FakeDesktop config;
+    ASSERT_EQ(ImportAlarms(m_dir.folder(), kAlarm, config).merged,
+              QStringList{QStringLiteral("sc_20020309.txt")});
+
+    addAlarm(7, 30, 1, QStringLiteral("wake.wav"), S(u"おはよう"));
+    m_desktop.calls.clear();
+    clickButton(0);
+    const QString morning = S(u"07:30@nおはよう@nsample\\wake.wav");
+    EXPECT_EQ(ReadRecordFile(m_dir.path(kAlarm + QStringLiteral("sc_20020309.txt"))).value,
+              QStringList({QStringLiteral(";3"), morning, lunch, imported}));
+    EXPECT_EQ(lines(), QStringList({AlarmList::LineOf(morning), AlarmList::LineOf(lunch),
+                                    AlarmList::LineOf(imported)}));
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_TRUE(warnings()[0].contains(S(u"ほかのプログラムが追加した予定 1 件をあわせて保存しました")))
+        << warnings()[0].toStdString();
+    EXPECT_TRUE(warnings()[0].contains(QStringLiteral("sc_20020309.txt"))) << warnings()[0].toStdString();
+    EXPECT_FALSE(dialog().listChanged());
+
+    // The merged file is the dialog's starting point now: the next SAVE merges nothing.
+    m_desktop.calls.clear();
+    clickButton(0);
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+    EXPECT_EQ(ReadRecordFile(m_dir.path(kAlarm + QStringLiteral("sc_20020309.txt"))).value.size(), 4);
+}
+
+TEST_F(AlarmDialogTest, WhileTheOtherProgramHoldsTheFolderSaveFailsNamingTheLockAndKeepsTheEdits) {
+    m_dir.writeRecords(kAlarm + QStringLiteral("sc_20020309.txt"),
+                       {QStringLiteral(";3"), S(u"12:00@n昼@nsample\\lunch.wav")});
+    open(QDate(2002, 3, 9), 0, 6 + 3);
+    const QByteArray before = m_dir.readBytes(kAlarm + QStringLiteral("sc_20020309.txt"));
+    QLockFile other(m_dir.path(kAlarm) + u'/' + AlarmFolderLock::FileName());
+    ASSERT_TRUE(other.tryLock(0));
+
+    addAlarm(7, 30, 1, QStringLiteral("wake.wav"), S(u"おはよう"));
+    box(1)->setText(S(u"入力中"));
+    m_desktop.calls.clear();
+    QElapsedTimer waited;
+    waited.start();
+    clickButton(0);
+    EXPECT_LT(waited.elapsed(), AlarmFolderLock::kWaitMs + 2000);
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_TRUE(warnings()[0].contains(AlarmFolderLock::FileName())) << warnings()[0].toStdString();
+    EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("sc_20020309.txt")), before);
+    EXPECT_FALSE(m_dir.exists(kAlarm + QStringLiteral("today.txt")));
+    EXPECT_EQ(lines().size(), 2);
+    EXPECT_EQ(box(1)->text(), S(u"入力中"));
+    EXPECT_TRUE(dialog().listChanged());
+
+    other.unlock();
+    m_desktop.calls.clear();
+    clickButton(0);
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+    EXPECT_EQ(ReadRecordFile(m_dir.path(kAlarm + QStringLiteral("sc_20020309.txt"))).value.size(), 3);
+}
+
 // --- the advanced day dialog --------------------------------------------------------------------
 
 namespace {
@@ -785,6 +853,35 @@ TEST_F(AdvancedDialogTest, AFirstAlarmOfARemovedMemberIsKeptAsItIs) {
     EXPECT_EQ(advancedBar(5)->value(), 1);
     day.ClickSkinButton(0);
     EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("AdMessage_20020309.txt")), before);
+}
+
+// One free text cannot be merged: SAVE refuses, shows the other program's text, keeps the user's,
+// and the next SAVE writes it.
+TEST_F(AdvancedDialogTest, AMessageAnotherProgramWroteIsNotOverwrittenUnseenAndTheTypedTextStays) {
+    AdvancedDayDialog& day = advanced(QDate(2002, 3, 9));
+    message()->setPlainText(S(u"入力した\n二行目"));
+    firstMessage()->setText(S(u"朝です"));
+    const QString path = m_dir.path(kAlarm + QStringLiteral("AdMessage_20020309.txt"));
+    ASSERT_EQ(
+        WriteAdMessage(path, AdMessage{S(u"取り込んだ"), QStringLiteral("team\\first.wav"), S(u"起きて")}),
+        QString());
+    const QByteArray theirs = m_dir.readBytes(kAlarm + QStringLiteral("AdMessage_20020309.txt"));
+
+    m_desktop.calls.clear();
+    day.ClickSkinButton(0);
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_TRUE(warnings()[0].contains(QStringLiteral("AdMessage_20020309.txt")))
+        << warnings()[0].toStdString();
+    EXPECT_TRUE(warnings()[0].contains(S(u"取り込んだ"))) << warnings()[0].toStdString();
+    EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("AdMessage_20020309.txt")), theirs);
+    EXPECT_EQ(message()->toPlainText(), S(u"入力した\n二行目"));
+    EXPECT_EQ(firstMessage()->text(), S(u"朝です"));
+
+    m_desktop.calls.clear();
+    day.ClickSkinButton(0);
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+    EXPECT_EQ(LoadAdMessage(path).value,
+              (AdMessage{S(u"入力した\r\n二行目"), kNoFirstAlarm.toString(), S(u"朝です")}));
 }
 
 TEST_F(AdvancedDialogTest, DeletingAsksAndWithoutAFileSaysSo) {
