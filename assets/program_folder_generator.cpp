@@ -168,13 +168,13 @@ public:
         const QString target = path(relative);
         const QString draft = target + QStringLiteral(".new");
         QFile::remove(draft);
-        for (const auto& [key, value] : SettingsTemplate()) {
-            const QString failure = WriteIni(QStringLiteral("CONFIG"), key, value, draft);
-            if (!failure.isEmpty()) {
-                m_error = failure;
-                QFile::remove(draft);
-                return;
-            }
+        QList<IniEdit> keys;
+        for (const auto& [key, value] : SettingsTemplate())
+            keys.append({QStringLiteral("CONFIG"), key, value, std::nullopt});
+        if (const QString failure = WriteIniKeys(draft, keys); !failure.isEmpty()) {
+            m_error = failure;
+            QFile::remove(draft);
+            return;
         }
         if (!QFile::rename(draft, target)) {
             m_error = QStringLiteral("cannot move %1 to %2").arg(draft, target);

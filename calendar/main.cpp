@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     // Placed before they are shown, so the calendar does not appear in a corner and then jump.
     const QString settingsFile = folder.path(paths.value.SettingsFileName);
     const WindowPlaces places = ReadWindowPlaces(settingsFile);
+    window.setPlacesRead(places);
     window.move(*places.main);
     viewer.move(places.viewer);
     // The alarm dialog: made at its first opening, then kept; placed where it stood last time.

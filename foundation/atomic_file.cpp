@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -49,20 +50,44 @@ Result<QByteArray> ReadFileBytes(const QString& path) {
     return Result<QByteArray>::success(std::move(bytes));
 }
 
+namespace {
+
+// Puts one open file's written bytes on the disk; the reason of a failure, or the empty text.
+QString SyncFile(int handle) {
+#if defined(Q_OS_WIN)
+    const bool synced = ::_commit(handle) == 0;
+#else
+    const bool synced = ::fsync(handle) == 0;
+#endif
+    if (synced)
+        return {};
+    return QString::fromLocal8Bit(std::error_code(errno, std::system_category()).message());
+}
+
+} // namespace
+
 QString WriteFileAtomic(const QString& path, QByteArrayView bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return CannotWrite(path, file.errorString());
+    // Cancelled, the temporary file goes with the QSaveFile and the old file stays as it was.
+    const auto fail = [&file, &path](const QString& reason) {
+        file.cancelWriting();
+        return CannotWrite(path, reason);
+    };
     qsizetype written = 0;
     while (written < bytes.size()) {
         const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return CannotWrite(path, reason);
-        }
+        if (n <= 0)
+            return fail(file.errorString());
         written += n;
     }
+    // Flushed here rather than in commit: QSaveFile does not look at the disk's answer, and a
+    // full or failing disk would otherwise pass for a file that was written.
+    if (!file.flush())
+        return fail(file.errorString());
+    if (const QString reason = SyncFile(file.handle()); !reason.isEmpty())
+        return fail(reason);
     if (!file.commit())
         return CannotWrite(path, file.errorString());
     return {};
@@ -70,33 +95,31 @@ QString WriteFileAtomic(const QString& path, QByteArrayView bytes) {
 
 namespace {
 
-// Puts the written bytes of `files` on the disk. Linux flushes the whole file system in one
-// call; elsewhere each file is flushed on its own.
-bool FlushToDisk(const QStringList& files) {
+// Puts the written bytes of `files` on the disk; the reason of a failure, or the empty text.
+// Linux flushes the whole file system in one call; elsewhere each file is flushed on its own.
+QString FlushToDisk(const QStringList& files) {
 #if defined(Q_OS_LINUX)
     if (files.isEmpty())
-        return true;
+        return {};
     const int folder =
         ::open(QFile::encodeName(QFileInfo(files.first()).absolutePath()).constData(), O_RDONLY);
-    if (folder < 0)
-        return false;
-    const bool flushed = ::syncfs(folder) == 0;
+    if (folder < 0 || ::syncfs(folder) != 0) {
+        const int error = errno;
+        if (folder >= 0)
+            ::close(folder);
+        return QString::fromLocal8Bit(std::error_code(error, std::system_category()).message());
+    }
     ::close(folder);
-    return flushed;
+    return {};
 #else
     for (const QString& name : files) {
         QFile file(name);
         if (!file.open(QIODevice::ReadWrite))
-            return false;
-#if defined(Q_OS_WIN)
-        if (::_commit(file.handle()) != 0)
-            return false;
-#else
-        if (::fsync(file.handle()) != 0)
-            return false;
-#endif
+            return file.errorString();
+        if (QString reason = SyncFile(file.handle()); !reason.isEmpty())
+            return reason;
     }
-    return true;
+    return {};
 #endif
 }
 
@@ -133,10 +156,9 @@ QList<AtomicFileBatch::Failure> AtomicFileBatch::commit() {
     QStringList temporaries;
     for (const Staged& staged : m_staged)
         temporaries.append(staged.temporary);
-    if (!FlushToDisk(temporaries)) {
+    if (const QString reason = FlushToDisk(temporaries); !reason.isEmpty()) {
         for (const Staged& staged : m_staged) {
-            failures.append(
-                {staged.path, QStringLiteral("ファイル「%1」をディスクに書き出せません").arg(staged.path)});
+            failures.append({staged.path, CannotWrite(staged.path, reason)});
             QFile::remove(staged.temporary);
         }
         m_staged.clear();

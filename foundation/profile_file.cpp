@@ -4,6 +4,7 @@
 #include "cp932.h"
 
 #include <QList>
+#include <QLockFile>
 
 namespace pemika {
 namespace {
@@ -88,13 +89,18 @@ std::pair<qsizetype, qsizetype> FindSection(const QList<Line>& lines, const QStr
 } // namespace
 
 ProfileSnapshot ProfileSnapshot::Read(const QString& file) {
-    ProfileSnapshot snapshot;
     const Result<QByteArray> bytes = ReadFileBytes(file);
     if (!bytes.ok()) {
+        ProfileSnapshot snapshot;
         snapshot.m_error = bytes.error;
         return snapshot;
     }
-    for (const Line& line : ParseLines(bytes.value)) {
+    return FromBytes(bytes.value);
+}
+
+ProfileSnapshot ProfileSnapshot::FromBytes(const QByteArray& bytes) {
+    ProfileSnapshot snapshot;
+    for (const Line& line : ParseLines(bytes)) {
         if (line.kind == Line::Kind::Section)
             snapshot.m_sections.append(line.name);
         else if (line.kind == Line::Kind::Key)
@@ -127,45 +133,135 @@ QString ReadIni(const QString& section, const QString& key, const QString& file)
     return ProfileSnapshot::Read(file).value(section, key);
 }
 
-QString WriteIni(const QString& section, const QString& key, const QString& value, const QString& file) {
-    for (const QString* part : {&section, &key, &value}) {
+namespace {
+
+QString LineBreakIn(const IniEdit& edit, const QString& file) {
+    for (const QString* part : {&edit.section, &edit.key, &edit.value}) {
         if (part->contains(u'\r') || part->contains(u'\n'))
-            return QStringLiteral("設定「%1」の値に改行は書けません (%2)").arg(key, file);
+            return QStringLiteral("設定「%1」の値に改行は書けません (%2)").arg(edit.key, file);
     }
+    return {};
+}
+
+bool Unchanged(const IniEdit& edit) {
+    return edit.read && *edit.read == edit.value;
+}
+
+void Apply(QList<Line>& lines, const IniEdit& edit) {
+    const auto [begin, end] = FindSection(lines, edit.section);
+    if (begin < 0) {
+        if (!lines.isEmpty() && !lines.back().bytes.isEmpty())
+            lines.append(Line{});
+        lines.append(ParseLine(ToCp932(QStringLiteral("[%1]").arg(edit.section))));
+        lines.append(ParseLine(ToCp932(edit.key + u'=' + edit.value)));
+        return;
+    }
+    qsizetype lastFilled = begin - 1;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (lines[i].kind == Line::Kind::Key && SameName(lines[i].name, edit.key)) {
+            // Keep the key as the file spells it: the other program may read it by that name.
+            lines[i] = ParseLine(ToCp932(lines[i].name + u'=' + edit.value));
+            return;
+        }
+        if (!TrimBlanks(FromCp932(lines[i].bytes)).isEmpty())
+            lastFilled = i;
+    }
+    lines.insert(lastFilled + 1, ParseLine(ToCp932(edit.key + u'=' + edit.value)));
+}
+
+// Held while a settings file is read and replaced, by either program.
+class SettingsLock {
+public:
+    SettingsLock(const QString& file, std::chrono::milliseconds wait) : m_lock(SettingsLockFile(file)) {
+        // Far beyond the longest rewrite, even of a slow stick: a lock that old was left by a
+        // program that died on another machine, where its process cannot be asked for.
+        m_lock.setStaleLockTime(std::chrono::minutes(1));
+        if (m_lock.tryLock(wait))
+            return;
+        const QString name = SettingsLockFile(file);
+        switch (m_lock.error()) {
+        case QLockFile::LockFailedError: {
+            qint64 pid = 0;
+            QString host;
+            QString program;
+            const QString holder = m_lock.getLockInfo(&pid, &host, &program)
+                                       ? QStringLiteral(" (%1、プロセス %2)").arg(program).arg(pid)
+                                       : QString();
+            m_error = QStringLiteral("設定ファイル「%1」を書けません: ロック「%2」を%3秒待っても"
+                                     "別のプログラムが放しません%4")
+                          .arg(file, name)
+                          .arg(wait.count() / 1000.0)
+                          .arg(holder);
+            break;
+        }
+        case QLockFile::PermissionError:
+            m_error = QStringLiteral("設定ファイル「%1」を書けません: ロック「%2」を作る権限がありません")
+                          .arg(file, name);
+            break;
+        default:
+            m_error =
+                QStringLiteral("設定ファイル「%1」を書けません: ロック「%2」を作れません").arg(file, name);
+            break;
+        }
+    }
+    const QString& error() const { return m_error; }
+
+private:
+    QLockFile m_lock;
+    QString m_error;
+};
+
+} // namespace
+
+QString SettingsLockFile(const QString& file) {
+    return file + QStringLiteral(".lock");
+}
+
+QString UpdateIni(const QString& file, const std::function<QList<IniEdit>(const ProfileSnapshot&)>& edits,
+                  std::chrono::milliseconds wait) {
+    const SettingsLock lock(file, wait);
+    if (!lock.error().isEmpty())
+        return lock.error();
+    // Read under the lock: what the other program wrote a moment ago is in it.
     const Result<QByteArray> bytes = ReadFileBytes(file);
     if (!bytes.ok())
         return bytes.error;
     QList<Line> lines = ParseLines(bytes.value);
-    const auto [begin, end] = FindSection(lines, section);
-    if (begin < 0) {
-        if (!lines.isEmpty() && !lines.back().bytes.isEmpty())
-            lines.append(Line{});
-        lines.append(Line{ToCp932(QStringLiteral("[%1]").arg(section))});
-        lines.append(Line{ToCp932(key + u'=' + value)});
-    } else {
-        qsizetype found = -1;
-        qsizetype lastFilled = begin - 1;
-        for (qsizetype i = begin; i < end; ++i) {
-            if (lines[i].kind == Line::Kind::Key && SameName(lines[i].name, key)) {
-                found = i;
-                break;
-            }
-            if (!TrimBlanks(FromCp932(lines[i].bytes)).isEmpty())
-                lastFilled = i;
-        }
-        if (found >= 0) {
-            // Keep the key as the file spells it: the other program may read it by that name.
-            lines[found] = Line{ToCp932(lines[found].name + u'=' + value)};
-        } else {
-            lines.insert(lastFilled + 1, Line{ToCp932(key + u'=' + value)});
-        }
+    for (const IniEdit& edit : edits(ProfileSnapshot::FromBytes(bytes.value))) {
+        if (const QString error = LineBreakIn(edit, file); !error.isEmpty())
+            return error;
+        if (!Unchanged(edit))
+            Apply(lines, edit);
     }
     QByteArray out;
+    out.reserve(bytes.value.size() + 64);
     for (const Line& line : lines) {
         out += line.bytes;
         out += "\r\n";
     }
+    // Every rewrite is a flush, which a slow stick makes long.
+    if (out == bytes.value)
+        return {};
     return WriteFileAtomic(file, out);
+}
+
+QString WriteIniKeys(const QString& file, const QList<IniEdit>& edits, std::chrono::milliseconds wait) {
+    QList<IniEdit> changed;
+    for (const IniEdit& edit : edits) {
+        if (const QString error = LineBreakIn(edit, file); !error.isEmpty())
+            return error;
+        if (!Unchanged(edit))
+            changed.append(edit);
+    }
+    // Nothing to write needs no lock: a page closed unchanged never waits for the other program.
+    if (changed.isEmpty())
+        return {};
+    return UpdateIni(
+        file, [&changed](const ProfileSnapshot&) { return changed; }, wait);
+}
+
+QString WriteIni(const QString& section, const QString& key, const QString& value, const QString& file) {
+    return WriteIniKeys(file, {IniEdit{section, key, value, std::nullopt}});
 }
 
 } // namespace pemika

@@ -61,8 +61,10 @@ QList<SyncAccount> LoadSyncAccounts(const QString& settingsFile) {
     return accounts;
 }
 
-QString SaveSyncAccounts(const QString& settingsFile, const QList<SyncAccount>& accounts) {
-    const ProfileSnapshot before = ProfileSnapshot::Read(settingsFile);
+namespace {
+
+// The keys that make the file hold `accounts`, given what it holds now (`before`).
+QList<IniEdit> AccountEdits(const ProfileSnapshot& before, const QList<SyncAccount>& accounts) {
     QList<std::pair<QString, QString>> keys;
     keys.append({QStringLiteral("Accounts"), QString::number(accounts.size())});
     for (int i = 1; i <= accounts.size(); ++i) {
@@ -96,15 +98,27 @@ QString SaveSyncAccounts(const QString& settingsFile, const QList<SyncAccount>& 
                 keys.append({CalendarKey(i, j, what), QString()});
         }
     }
+    QList<IniEdit> edits;
     for (const auto& [key, value] : keys) {
-        // A key that already holds the value is not written again: every write rewrites the file.
-        if (before.error().isEmpty() && before.value(kSection, key) == value &&
-            (!value.isEmpty() || key == QStringLiteral("Accounts")))
+        // A key that already holds the value is left alone; a cleared key is written as such.
+        if (before.value(kSection, key) == value && (!value.isEmpty() || key == QStringLiteral("Accounts")))
             continue;
-        if (const QString error = WriteIni(kSection, key, value, settingsFile); !error.isEmpty())
-            return QStringLiteral("設定ファイル「%1」に「%2」を書けませんでした: %3")
-                .arg(settingsFile, key, error);
+        edits.append({kSection, key, value, std::nullopt});
     }
+    return edits;
+}
+
+} // namespace
+
+QString SaveSyncAccounts(const QString& settingsFile, const QList<SyncAccount>& accounts) {
+    // The old counts come from the file as it is under the lock, so the numbered keys to clear
+    // are the ones it holds when it is rewritten.
+    if (const QString error =
+            UpdateIni(settingsFile,
+                      [&accounts](const ProfileSnapshot& before) { return AccountEdits(before, accounts); });
+        !error.isEmpty())
+        return QStringLiteral("設定ファイル「%1」にアカウントを書けませんでした: %2")
+            .arg(settingsFile, error);
     return {};
 }
 

@@ -40,8 +40,9 @@ struct SyncAccount {
 //   Account<i>Calendar<j>Media          (i from 1, j from 1)
 // An account without a server or an id is passed over.
 QList<SyncAccount> LoadSyncAccounts(const QString& settingsFile);
-// Writes every key of the accounts; keys of accounts and calendars beyond the new counts are
-// cleared. Returns the description of a failure (naming the file and the key), or the empty text.
+// Writes every key of the accounts in one rewrite of the file; keys of accounts and calendars
+// beyond the new counts are cleared. Returns the description of a failure (naming the file),
+// or the empty text.
 QString SaveSyncAccounts(const QString& settingsFile, const QList<SyncAccount>& accounts);
 
 // A new account id: 8 lower-case hex digits.

@@ -115,6 +115,8 @@ CalendarWindow::CalendarWindow(const ProgramFolder& folder, CalendarCore& core, 
       m_core(core), m_state(state), m_desktop(desktop), m_clock(clock), m_viewer(viewer),
       m_missed(folder, core.paths.AlarmFolder, clock) {
     setObjectName(QStringLiteral("frmSKE001"));
+    m_exitKeysRead.MrqColor = core.settings.MrqColor;
+    m_exitKeysRead.Only = core.settings.Only;
     setFixedSize(kWidth, kCollapsedHeight);
     buildControls();
     EngineHost host;
@@ -931,20 +933,20 @@ void CalendarWindow::Exit() {
     if (m_exited)
         return;
     m_exited = true;
-    WindowPlaces places;
-    if (isVisible() && !isMinimized())
-        places.main = frameGeometry().topLeft();
     const QString file = settingsFile();
-    if (!viewerPlace || !alarmDialogPlace) {
-        const WindowPlaces stored = ReadWindowPlaces(file);
-        places.viewer = stored.viewer;
-        places.alarm = stored.alarm;
-    }
+    ExitKeys read = m_exitKeysRead;
+    if (!m_placesRead)
+        read.places = ReadWindowPlaces(file);
+    // A window that was never made keeps its place as the file holds it.
+    ExitKeys keys{WindowPlaces{std::nullopt, read.places.viewer, read.places.alarm}, m_core.settings.MrqColor,
+                  m_core.settings.Only};
+    if (isVisible() && !isMinimized())
+        keys.places.main = frameGeometry().topLeft();
     if (viewerPlace)
-        places.viewer = viewerPlace();
+        keys.places.viewer = viewerPlace();
     if (alarmDialogPlace)
-        places.alarm = alarmDialogPlace();
-    const QString error = SaveWindowPlaces(file, places, m_core.settings.MrqColor, m_core.settings.Only);
+        keys.places.alarm = alarmDialogPlace();
+    const QString error = SaveWindowPlaces(file, keys, read);
     if (!error.isEmpty())
         qWarning("%s", qUtf8Printable(error));
     rememberHandled(m_engine->HandledThrough());

@@ -12,6 +12,7 @@
 #include "calendar/window/run_state.h"
 #include "calendar/window/schedule_watch.h"
 #include "calendar/window/wake_client.h"
+#include "calendar/window/window_places.h"
 #include "foundation/clock.h"
 #include "foundation/desktop.h"
 #include "foundation/program_folder.h"
@@ -88,6 +89,13 @@ public:
     void Snooze(int minutes);
     // The list of the alarms that came due while Pemika was off or asleep, this run's so far.
     void showMissedAlarms();
+
+    // The places as read from the settings file at the start; the exit writes only the places
+    // that moved since, so what pemika_config wrote meanwhile is kept.
+    void setPlacesRead(const WindowPlaces& places) {
+        m_exitKeysRead.places = places;
+        m_placesRead = true;
+    }
 
     // The window whose place is saved for the viewer and the alarm dialog, once they exist.
     std::function<QPoint()> viewerPlace;
@@ -198,6 +206,9 @@ private:
     // Everything reported in this run, for the list.
     MissedAlarmReport m_missedReport;
     QPointer<MissedAlarmWindow> m_missedWindow;
+    // The keys the exit writes, as they were read at the start.
+    ExitKeys m_exitKeysRead;
+    bool m_placesRead = false;
     bool m_exited = false;
     bool m_startPending = false;
     bool m_backgroundPart = false; // m_background holds only the collapsed strip

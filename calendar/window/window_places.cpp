@@ -30,22 +30,37 @@ WindowPlaces ReadWindowPlaces(const QString& settingsFile) {
                         place("AlarmWindowX", "AlarmWindowY")};
 }
 
-QString SaveWindowPlaces(const QString& settingsFile, const WindowPlaces& places, qint16 mrqColor,
-                         qint16 only) {
-    const QPoint main = places.main.value_or(QPoint(0, 0));
-    const std::pair<const char*, QString> keys[] = {
-        {"MainWindowX", ToUnits(main.y())},          {"MainWindowY", ToUnits(main.x())},
-        {"ViewWindowX", ToUnits(places.viewer.y())}, {"ViewWindowY", ToUnits(places.viewer.x())},
-        {"AlarmWindowX", ToUnits(places.alarm.y())}, {"AlarmWindowY", ToUnits(places.alarm.x())},
-        {"MrqColor", QString::number(mrqColor)},     {"Only", QString::number(only)},
+namespace {
+
+QList<std::pair<QString, QString>> KeyTexts(const ExitKeys& keys) {
+    const QPoint main = keys.places.main.value_or(QPoint(0, 0));
+    const WindowPlaces& places = keys.places;
+    return {
+        {QStringLiteral("MainWindowX"), ToUnits(main.y())},
+        {QStringLiteral("MainWindowY"), ToUnits(main.x())},
+        {QStringLiteral("ViewWindowX"), ToUnits(places.viewer.y())},
+        {QStringLiteral("ViewWindowY"), ToUnits(places.viewer.x())},
+        {QStringLiteral("AlarmWindowX"), ToUnits(places.alarm.y())},
+        {QStringLiteral("AlarmWindowY"), ToUnits(places.alarm.x())},
+        {QStringLiteral("MrqColor"), QString::number(keys.MrqColor)},
+        {QStringLiteral("Only"), QString::number(keys.Only)},
     };
-    QString firstError;
-    for (const auto& [key, value] : keys) {
-        const QString error = WriteIni(kSection, QString::fromLatin1(key), value, settingsFile);
-        if (firstError.isEmpty())
-            firstError = error;
+}
+
+} // namespace
+
+QString SaveWindowPlaces(const QString& settingsFile, const ExitKeys& keys,
+                         const std::optional<ExitKeys>& read) {
+    const QList<std::pair<QString, QString>> now = KeyTexts(keys);
+    // Compared as the file would hold them: a place read as 1441 units and kept in pixels is
+    // not taken for a move.
+    const QList<std::pair<QString, QString>> before = read ? KeyTexts(*read) : decltype(now){};
+    QList<IniEdit> edits;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        edits.append({kSection, now[i].first, now[i].second,
+                      read ? std::optional<QString>(before[i].second) : std::nullopt});
     }
-    return firstError;
+    return WriteIniKeys(settingsFile, edits);
 }
 
 } // namespace pemika

@@ -18,9 +18,19 @@ struct WindowPlaces {
 // The three places, read in one reading of the file (main always set).
 WindowPlaces ReadWindowPlaces(const QString& settingsFile);
 
-// Writes, in this order, MainWindowX, MainWindowY ("0" for a minimised window), ViewWindowX,
-// ViewWindowY, AlarmWindowX, AlarmWindowY, MrqColor and Only. Returns the first failure.
-QString SaveWindowPlaces(const QString& settingsFile, const WindowPlaces& places, qint16 mrqColor,
-                         qint16 only);
+// What the calendar writes to the settings file at its exit.
+struct ExitKeys {
+    WindowPlaces places;
+    qint16 MrqColor = 0;
+    qint16 Only = 0;
+};
+
+// Writes MainWindowX, MainWindowY ("0" for a minimised window), ViewWindowX, ViewWindowY,
+// AlarmWindowX, AlarmWindowY, MrqColor and Only as one change of the file. A key whose value is
+// the one in `read` (the keys as the calendar read them at its start) is left as the file holds
+// it, so what pemika_config wrote there meanwhile is kept; without `read` every key is written.
+// Returns the description of a failure, naming the file.
+QString SaveWindowPlaces(const QString& settingsFile, const ExitKeys& keys,
+                         const std::optional<ExitKeys>& read = std::nullopt);
 
 } // namespace pemika

@@ -44,7 +44,9 @@ QString AddMemberEntry(QStringList& entries, const QString& name, const QString&
     return {};
 }
 
-QString SaveBasicSettings(const QString& settingsFile, const BasicSettings& values) {
+namespace {
+
+ConfigKeys BasicKeys(const BasicSettings& values) {
     QStringList names;
     QStringList dirs;
     for (const QString& entry : values.entries) {
@@ -52,19 +54,23 @@ QString SaveBasicSettings(const QString& settingsFile, const BasicSettings& valu
         names.append(parts.name);
         dirs.append(parts.dir);
     }
-    return WriteConfigKeys(
-        settingsFile,
-        {
-            {QStringLiteral("Title"), TrimSpaces(values.Title)},
-            {QStringLiteral("KeiMes2"), TrimSpaces(values.KeiMes2)},
-            {QStringLiteral("KeiMes3"), TrimSpaces(values.KeiMes3)},
-            {QStringLiteral("KeiMes5"), TrimSpaces(values.KeiMes5)},
-            {QStringLiteral("Member"), TrimSpaces(JoinSettingsList(names))},
-            {QStringLiteral("MemberDir"), TrimSpaces(JoinSettingsList(dirs))},
-            {QStringLiteral("SyukujituAuto"),
-             values.SyukujituAuto ? QStringLiteral("1") : QStringLiteral("0")},
-            {QStringLiteral("WakeSV"), values.WakeSV ? QStringLiteral("1") : QStringLiteral("0")},
-        });
+    return {
+        {QStringLiteral("Title"), TrimSpaces(values.Title)},
+        {QStringLiteral("KeiMes2"), TrimSpaces(values.KeiMes2)},
+        {QStringLiteral("KeiMes3"), TrimSpaces(values.KeiMes3)},
+        {QStringLiteral("KeiMes5"), TrimSpaces(values.KeiMes5)},
+        {QStringLiteral("Member"), TrimSpaces(JoinSettingsList(names))},
+        {QStringLiteral("MemberDir"), TrimSpaces(JoinSettingsList(dirs))},
+        {QStringLiteral("SyukujituAuto"), values.SyukujituAuto ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("WakeSV"), values.WakeSV ? QStringLiteral("1") : QStringLiteral("0")},
+    };
+}
+
+} // namespace
+
+QString SaveBasicSettings(const QString& settingsFile, const BasicSettings& values,
+                          const std::optional<BasicSettings>& loaded) {
+    return WriteConfigKeys(settingsFile, BasicKeys(values), loaded ? BasicKeys(*loaded) : ConfigKeys{});
 }
 
 } // namespace pemika

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace pemika {
 
 // What the basic settings page edits: the title, three warning texts of the message board, the
@@ -31,9 +33,11 @@ BasicSettings LoadBasicSettings(const QString& settingsFile, const MemberTables&
 QString AddMemberEntry(QStringList& entries, const QString& name, const QString& dir);
 
 // Writes "Title", "KeiMes2", "KeiMes3", "KeiMes5" (trimmed), then "Member" and "MemberDir"
-// (every entry followed by a comma), then "SyukujituAuto" and "WakeSV" (1 or 0), in this order. Stops at the
-// first key that cannot be written and returns a description naming the file and the key; the
-// empty text on success.
-QString SaveBasicSettings(const QString& settingsFile, const BasicSettings& values);
+// (every entry followed by a comma), then "SyukujituAuto" and "WakeSV" (1 or 0), in this order,
+// in one rewrite of the file. With `loaded` (the values as the page loaded them) a key the page
+// left unchanged is not written, so the calendar's newer value stays. Returns a description
+// naming the file and the keys; the empty text on success.
+QString SaveBasicSettings(const QString& settingsFile, const BasicSettings& values,
+                          const std::optional<BasicSettings>& loaded = std::nullopt);
 
 } // namespace pemika

@@ -54,12 +54,22 @@ const QStringList& ColorItemNames() {
     return names;
 }
 
-QString WriteConfigKeys(const QString& settingsFile, const QList<std::pair<QString, QString>>& keys) {
-    for (const auto& [key, value] : keys) {
-        if (const QString error = WriteIni(kConfigSection, key, value, settingsFile); !error.isEmpty())
-            return QStringLiteral("設定ファイル「%1」に「%2」を書けませんでした: %3")
-                .arg(settingsFile, key, error);
+QString WriteConfigKeys(const QString& settingsFile, const ConfigKeys& keys, const ConfigKeys& read) {
+    QList<IniEdit> edits;
+    QStringList names;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto& [key, value] = keys[i];
+        std::optional<QString> before;
+        if (i < read.size() && read[i].first == key)
+            before = read[i].second;
+        if (before == value)
+            continue;
+        edits.append({kConfigSection, key, value, before});
+        names.append(key);
     }
+    if (const QString error = WriteIniKeys(settingsFile, edits); !error.isEmpty())
+        return QStringLiteral("設定ファイル「%1」に「%2」を書けませんでした: %3")
+            .arg(settingsFile, names.join(QStringLiteral("」「")), error);
     return {};
 }
 

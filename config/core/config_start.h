@@ -39,9 +39,13 @@ MemberTables LoadMembers(const QString& settingsFile);
 const QStringList& PictureSlotNames();
 const QStringList& ColorItemNames();
 
-// Writes each key of section CONFIG in order, stopping at the first that cannot be written.
-// Returns a description naming the file and the key; the empty text on success.
-QString WriteConfigKeys(const QString& settingsFile, const QList<std::pair<QString, QString>>& keys);
+// Writes the keys of section CONFIG in one rewrite of the file. `read` holds the same keys, in
+// the same order, as the page loaded them (empty: every key is written): a key whose value is
+// still the one read is left as the file holds it now, so what the calendar wrote there
+// meanwhile is kept. Returns a description naming the file and the keys; the empty text on
+// success.
+using ConfigKeys = QList<std::pair<QString, QString>>;
+QString WriteConfigKeys(const QString& settingsFile, const ConfigKeys& keys, const ConfigKeys& read = {});
 
 // Two lines of a message box, joined with CR LF.
 QString TwoLines(const char16_t* first, const char16_t* second);

@@ -47,8 +47,15 @@ QString CopyFile(const QString& from, const QString& to) {
     if (!bytes.ok())
         return bytes.error;
     QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes.value) != bytes.value.size())
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return out.errorString();
+    // Flushed here, so a full disk is heard of; a cut copy would pass for a backup.
+    if (out.write(bytes.value) != bytes.value.size() || !out.flush()) {
+        const QString reason = out.errorString();
+        out.close();
+        QFile::remove(to);
+        return reason;
+    }
     return {};
 }
 
@@ -95,8 +102,9 @@ QString BackUp(const QString& alarmDir, const QString& backupDir, bool clearFirs
     }
     for (const QString& name : TextFilesIn(alarmDir)) {
         const QString from = QDir(alarmDir).filePath(name);
-        if (const QString error = CopyFile(from, QDir(backupDir).filePath(name)); !error.isEmpty())
-            return QStringLiteral("「%1」をバックアップできませんでした: %2").arg(from, error);
+        const QString to = QDir(backupDir).filePath(name);
+        if (const QString error = CopyFile(from, to); !error.isEmpty())
+            return QStringLiteral("「%1」を「%2」にバックアップできませんでした: %3").arg(from, to, error);
     }
     return {};
 }

@@ -30,13 +30,22 @@ ScreenSettings LoadScreenSettings(const QString& settingsFile) {
     return values;
 }
 
-QString SaveScreenSettings(const QString& settingsFile, const ScreenSettings& values) {
-    QList<std::pair<QString, QString>> keys;
+namespace {
+
+ConfigKeys ScreenKeys(const ScreenSettings& values) {
+    ConfigKeys keys;
     for (int slot = 0; slot < ScreenSettings::kSlots; ++slot)
         keys.append({SlotKey(slot), TrimSpaces(values.pictures[static_cast<size_t>(slot)])});
     for (int item = 0; item < ScreenSettings::kItems; ++item)
         keys.append({ItemKey(item), values.colours[static_cast<size_t>(item)]});
-    return WriteConfigKeys(settingsFile, keys);
+    return keys;
+}
+
+} // namespace
+
+QString SaveScreenSettings(const QString& settingsFile, const ScreenSettings& values,
+                           const std::optional<ScreenSettings>& loaded) {
+    return WriteConfigKeys(settingsFile, ScreenKeys(values), loaded ? ScreenKeys(*loaded) : ConfigKeys{});
 }
 
 QString FormatColour(const ColourParts& colour) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace pemika {
 
@@ -22,10 +23,13 @@ struct ScreenSettings {
 };
 
 ScreenSettings LoadScreenSettings(const QString& settingsFile);
-// Writes all 22 keys: "WPSE1".."WPSE4", "WP1".."WP12" (trimmed), "Sc1FontColorSE1".."4",
-// "CalBackColor1", "CalBackColor2", in this order. Stops at the first key that cannot be written
-// and returns a description naming the file and the key; the empty text on success.
-QString SaveScreenSettings(const QString& settingsFile, const ScreenSettings& values);
+// Writes the 22 keys "WPSE1".."WPSE4", "WP1".."WP12" (trimmed), "Sc1FontColorSE1".."4",
+// "CalBackColor1", "CalBackColor2", in this order, in one rewrite of the file. With `loaded`
+// (the values as the page loaded them) a key the page left unchanged is not written, so the
+// calendar's newer value stays. Returns a description naming the file and the keys; the empty
+// text on success.
+QString SaveScreenSettings(const QString& settingsFile, const ScreenSettings& values,
+                           const std::optional<ScreenSettings>& loaded = std::nullopt);
 
 // A colour as the page's bars show it, read with ReadColour, the calendar's own reader (the
 // bars go no further than 0..255 either).

@@ -110,6 +110,7 @@ QString BasicSettingsPage::SetUpPage() {
 
 void BasicSettingsPage::LoadPage() {
     const BasicSettings values = LoadBasicSettings(m_context.settingsFile(), m_context.members);
+    m_loaded = values;
     SetLoadedText(m_text[0], values.Title);
     m_text[1]->clear();
     m_text[2]->clear();
@@ -188,7 +189,9 @@ void BasicSettingsPage::Confirm() {
     BasicSettings values{m_text[0]->text(),  m_text[3]->text(), m_text[4]->text(),
                          m_text[5]->text(),  entries(),         m_syukujituAuto->isChecked(),
                          m_wake->isChecked()};
-    const QString error = SaveBasicSettings(m_context.settingsFile(), values);
+    const QString error = SaveBasicSettings(m_context.settingsFile(), values, m_loaded);
+    if (error.isEmpty())
+        m_loaded = values;
     // Reloaded either way: the tables follow what the file now holds.
     m_context.members = LoadMembers(m_context.settingsFile());
     if (!error.isEmpty())

@@ -1,6 +1,7 @@
 // frmSKE002: the basic settings page "基本設定"
 #pragma once
 
+#include "config/core/basic_settings.h"
 #include "config/window/config_page.h"
 
 #include <QCheckBox>
@@ -56,6 +57,8 @@ private:
     QCheckBox* m_syukujituAuto = nullptr;
     QCheckBox* m_wake = nullptr;
     QLabel* m_wakeNote = nullptr;
+    // The values as the page showed them: 確定 writes only what was changed since.
+    BasicSettings m_loaded;
     // Asks pemika_wake whether it may set the wake-up alarm, without waiting for the answer.
     void probeWake();
     QPointer<QProcess> m_probe;

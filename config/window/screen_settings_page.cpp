@@ -161,6 +161,7 @@ QString ScreenSettingsPage::SetUpPage() {
 
 void ScreenSettingsPage::LoadPage() {
     m_values = LoadScreenSettings(m_context.settingsFile());
+    m_loaded = m_values;
     // Shown afresh even when the choosers already stand at 0.
     m_chooser[0]->setValue(0);
     m_chooser[1]->setValue(0);
@@ -247,9 +248,13 @@ void ScreenSettingsPage::StoreColour() {
 }
 
 void ScreenSettingsPage::Confirm() {
-    if (const QString error = SaveScreenSettings(m_context.settingsFile(), m_values); !error.isEmpty())
+    if (const QString error = SaveScreenSettings(m_context.settingsFile(), m_values, m_loaded);
+        !error.isEmpty()) {
         m_context.desktop.ShowMessage(error, Desktop::MessageType::Ok, QString(),
                                       Desktop::MessageIcon::Warning);
+        return;
+    }
+    m_loaded = m_values;
 }
 
 } // namespace pemika

@@ -49,6 +49,8 @@ private:
     void setBars(const ColourParts& colour);
 
     ScreenSettings m_values;
+    // As loaded: 確定 writes only the keys changed since.
+    ScreenSettings m_loaded;
     std::array<QScrollBar*, 2> m_chooser{};
     std::array<QScrollBar*, 3> m_rgb{};
     std::array<QLabel*, 4> m_days{};

@@ -255,6 +255,43 @@ TEST(BasicSettings, AWriteThatFailsIsReportedWithTheKey) {
     EXPECT_TRUE(error.contains(QStringLiteral("tvnk.ini"))) << error.toStdString();
 }
 
+TEST(BasicSettings, ConfirmWritesOnlyWhatThePageChangedSoNewerKeysOfTheOtherProgramStay) {
+    TempProgramFolder dir;
+    dir.write(QStringLiteral("tvnk.ini"), S(u"[CONFIG]\r\nTitle=予定\r\nKeiMes2=二\r\nMember=さくら,\r\n"
+                                            u"MemberDir=sample,\r\nSyukujituAuto=0\r\nWakeSV=0\r\n"));
+    const QString file = dir.path(QStringLiteral("tvnk.ini"));
+    const BasicSettings loaded = LoadBasicSettings(file, LoadMembers(file));
+    // The other program's write after the page was shown.
+    ASSERT_EQ(
+        WriteIniKeys(file, {{QStringLiteral("CONFIG"), QStringLiteral("KeiMes2"), S(u"他方"), {}},
+                            {QStringLiteral("CONFIG"), QStringLiteral("WakeSV"), QStringLiteral("1"), {}}}),
+        QString());
+    BasicSettings values = loaded;
+    values.Title = S(u" 新しい題 ");
+    values.SyukujituAuto = true;
+    ASSERT_EQ(SaveBasicSettings(file, values, loaded), QString());
+    EXPECT_EQ(FileText(dir), S(u"[CONFIG]\r\nTitle=新しい題\r\nKeiMes2=他方\r\nMember=さくら,\r\n"
+                               u"MemberDir=sample,\r\nSyukujituAuto=1\r\nWakeSV=1\r\n"));
+}
+
+TEST(ScreenSettings, ConfirmWritesOnlyWhatThePageChanged) {
+    TempProgramFolder dir;
+    dir.write(QStringLiteral("tvnk.ini"), QStringLiteral("[CONFIG]\r\nWPSE1=a.jpg\r\nWP1=b.jpg\r\n"));
+    const QString file = dir.path(QStringLiteral("tvnk.ini"));
+    const ScreenSettings loaded = LoadScreenSettings(file);
+    ASSERT_EQ(WriteIni(QStringLiteral("CONFIG"), QStringLiteral("WPSE1"), QStringLiteral("c.jpg"), file),
+              QString());
+    ScreenSettings values = loaded;
+    values.pictures[4] = QStringLiteral("jan.bmp");
+    values.colours[5] = QStringLiteral("001,002,003");
+    ASSERT_EQ(SaveScreenSettings(file, values, loaded), QString());
+    EXPECT_EQ(FileText(dir),
+              QStringLiteral("[CONFIG]\r\nWPSE1=c.jpg\r\nWP1=jan.bmp\r\nCalBackColor2=001,002,003\r\n"));
+    // Nothing changed: nothing written, not even a missing file.
+    EXPECT_EQ(SaveScreenSettings(dir.path(QStringLiteral("none.ini")), loaded, loaded), QString());
+    EXPECT_FALSE(dir.exists(QStringLiteral("none.ini")));
+}
+
 TEST(ScreenSettings, ColoursReadFromTheirByteColumns) {
     struct Case {
         const char16_t* value;

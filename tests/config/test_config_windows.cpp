@@ -299,7 +299,7 @@ TEST_F(ConfigWindowTest, HolidayBoxShowsItsKeyAndConfirmWritesIt) {
     page->close();
 }
 
-TEST_F(ConfigWindowTest, ScreenPageShowsSlotsAndColoursAndConfirmWritesAll) {
+TEST_F(ConfigWindowTest, ScreenPageShowsSlotsAndColoursAndConfirmWritesWhatChanged) {
     MenuWindow menu(m_context);
     ASSERT_TRUE(menu.ShowForm());
     menu.cmdAny(1)->click();
@@ -357,15 +357,23 @@ TEST_F(ConfigWindowTest, ScreenPageShowsSlotsAndColoursAndConfirmWritesAll) {
     EXPECT_EQ(page->lblDay(0)->palette().color(QPalette::Window), QColor(99, 20, 30));
     page->cmdAny(4)->click();
 
+    // Written by the calendar while the page is open; the page left both keys as it read them.
+    ASSERT_EQ(
+        WriteIniKeys(file(),
+                     {{QStringLiteral("CONFIG"), QStringLiteral("WPSE1"), QStringLiteral("new.jpg"), {}},
+                      {QStringLiteral("CONFIG"), QStringLiteral("WP12"), QStringLiteral("dec.jpg"), {}}}),
+        QString());
     page->cmdAny(0)->click();
     EXPECT_EQ(key(QStringLiteral("WP1")), QStringLiteral("spring.jpg"));
     EXPECT_EQ(key(QStringLiteral("Sc1FontColorSE1")), QStringLiteral("255,000,128"));
     EXPECT_EQ(key(QStringLiteral("CalBackColor1")), QStringLiteral("099,020,030"));
     EXPECT_EQ(key(QStringLiteral("Sc1FontColorSE2")), QStringLiteral("abc,   ,012"));
+    EXPECT_EQ(key(QStringLiteral("WPSE1")), QStringLiteral("new.jpg"));
+    EXPECT_EQ(key(QStringLiteral("WP12")), QStringLiteral("dec.jpg"));
+    // Keys the page did not change are not added either.
     const QString text = FromCp932(m_dir.readBytes(QStringLiteral("tvnk.ini")));
-    for (const QString& name :
-         {QStringLiteral("WPSE4="), QStringLiteral("WP12="), QStringLiteral("Sc1FontColorSE4=")})
-        EXPECT_TRUE(text.contains(name)) << name.toStdString();
+    for (const QString& name : {QStringLiteral("WPSE4="), QStringLiteral("Sc1FontColorSE4=")})
+        EXPECT_FALSE(text.contains(name)) << name.toStdString();
 
     // "初期化" brings back slot 0 and item 0 from the file.
     page->hscAny(0)->setValue(7);

@@ -104,3 +104,22 @@ TEST_F(SyncAccountsTest, RemoveCalendarFolderTouchesOnlyItsFiles) {
     EXPECT_TRUE(QFileInfo::exists(m_dir.path(folderOf(kWork) + QStringLiteral("inner\\keep.txt"))));
     EXPECT_FALSE(QFileInfo::exists(m_dir.path(folderOf(kWork) + QStringLiteral("20270102.txt"))));
 }
+
+// The keys go in one rewrite; the numbered keys beyond the new counts are cleared as the file
+// holds them when it is rewritten, and the other sections keep their bytes.
+TEST_F(SyncAccountsTest, SavedAccountsClearTheNumberedKeysTheFileHoldsBeyondTheNewCounts) {
+    SyncAccount second = m_account;
+    second.id = QStringLiteral("99999999");
+    second.subscriptions.append(Subscription{kWork + QStringLiteral("x/"), S(u"家"), QString()});
+    ASSERT_EQ(SaveSyncAccounts(files().settingsFile, {m_account, second}), QString());
+    ASSERT_EQ(key(QStringLiteral("Account2Calendar2Name")), S(u"家"));
+
+    ASSERT_EQ(SaveSyncAccounts(files().settingsFile, {second}), QString());
+    EXPECT_EQ(LoadSyncAccounts(files().settingsFile), QList<SyncAccount>{second});
+    const QString text = FromCp932(m_dir.readBytes(QStringLiteral("bob.ini")));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[CONFIG]\r\nTitle=x\r\n\r\n[CALDAV]\r\nAccounts=1\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nAccount2Id=\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nAccount2Calendar2Url=\r\n"))) << text.toStdString();
+    EXPECT_EQ(key(QStringLiteral("Account1Calendars")), QStringLiteral("2"));
+}

@@ -65,7 +65,7 @@ template=$prog/tvnk.ini
 user_file=$prog/${user}_tvnk.ini
 
 # The fixture: no splash; a saved place of top 150, left 300; and none of the other keys the exit
-# writes, so that the exit appends them in the order it writes them.
+# writes, so that what the exit adds shows: the keys it changed since the start, and no other.
 LC_ALL=C sed -i \
     -e 's/^SplashSV=.*/SplashSV=0\r/' \
     -e 's/^MainWindowX=.*/MainWindowX=2250\r/' \
@@ -143,7 +143,9 @@ wait_exit $pid 20 pemika
 ((rc == 0)) || fail "pemika exited with code $rc after button 0, expected 0"
 pass "button 0 ends pemika with code 0"
 
-expected_order=(ViewWindowX ViewWindowY AlarmWindowX AlarmWindowY MrqColor Only)
+# Button 1 changed MrqColor; the viewer and the alarm dialog never moved, Only never changed.
+expected_order=(MrqColor)
+untouched=(ViewWindowX ViewWindowY AlarmWindowX AlarmWindowY Only)
 [[ $(settings_value "$user_file" MainWindowX) == $((top * 15)) ]] ||
     fail "MainWindowX=$(settings_value "$user_file" MainWindowX), expected top $top x 15 = $((top * 15))"
 [[ $(settings_value "$user_file" MainWindowY) == $((left * 15)) ]] ||
@@ -158,7 +160,10 @@ for key in MainWindowX MainWindowY "${expected_order[@]}"; do
     settings_value "$user_file" "$key" | grep -qx -- '-\?[0-9]\+\(\.[0-9]\+\)\?' ||
         fail "$key=$(settings_value "$user_file" "$key") is not a number"
 done
-pass "the exit added ${expected_order[*]} in that order, once each"
+for key in "${untouched[@]}"; do
+    settings_text "$user_file" | grep -q "^$key=" && fail "the exit added $key, which it did not change"
+done
+pass "the exit added ${expected_order[*]} once, and none of ${untouched[*]}"
 [[ $(settings_value "$user_file" MrqColor) == 1 ]] ||
     fail "MrqColor=$(settings_value "$user_file" MrqColor) after one click on button 1, expected 1"
 pass "MrqColor=1: the scheme chosen with button 1 is saved"
@@ -172,7 +177,8 @@ cmp -s "$template" "$work/template.ini" || fail "the shared tvnk.ini was changed
 pass "the shared tvnk.ini is untouched"
 
 step "second start: the saved place and Only come back"
-LC_ALL=C sed -i 's/^Only=.*/Only=7\r/' "$user_file"
+# The exit above left Only out (it never changed); CONFIG is the file's one section.
+printf 'Only=7\r\n' >>"$user_file"
 cp "$user_file" "$work/before_restart.ini"
 "$prog/pemika" >"$work/pemika_restart.log" 2>&1 &
 pid=$!
@@ -185,10 +191,10 @@ cmp -s "$user_file" "$work/before_restart.ini" || fail "a later start changed ${
 xdotool mousemove --window "$W" 15 15 click 1
 wait_exit $pid 20 pemika
 ((rc == 0)) || fail "pemika exited with code $rc after button 0, expected 0"
-# Same place, same scheme, Only written back unchanged, each key rewritten where it stands.
+# Same place, same scheme, same Only: nothing changed, so the exit does not rewrite the file.
 cmp -s "$user_file" "$work/before_restart.ini" ||
     fail "an exit without changes altered ${user}_tvnk.ini: $(diff <(settings_text "$work/before_restart.ini") <(settings_text "$user_file") | tr '\n' ' ')"
-pass "an exit without changes leaves ${user}_tvnk.ini byte for byte (Only=7 written back)"
+pass "an exit without changes leaves ${user}_tvnk.ini byte for byte (Only=7 kept)"
 
 # --- a program folder without hq.ico, with the template's splash on ----------------------
 step "hq.ico missing (splash on)"

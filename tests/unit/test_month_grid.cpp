@@ -275,7 +275,7 @@ TEST(WindowPlaces, WrittenInOrderInFifteenthsOfAPixel) {
     EXPECT_EQ(ReadWindowPlaces(file).main, QPoint(0, 0));
 
     WindowPlaces places{QPoint(100, 96), QPoint(-8, 20), QPoint(5, 6)};
-    ASSERT_EQ(SaveWindowPlaces(file, places, 3, 2), QString());
+    ASSERT_EQ(SaveWindowPlaces(file, {places, 3, 2}), QString());
     EXPECT_EQ(FromCp932(dir.readBytes(QStringLiteral("tvnk.ini"))),
               S(u"[CONFIG]\r\nTitle=x\r\nMainWindowX=1440\r\nMainWindowY=1500\r\nViewWindowX="
                 u"300\r\nViewWindowY=-120\r\n"
@@ -286,7 +286,31 @@ TEST(WindowPlaces, WrittenInOrderInFifteenthsOfAPixel) {
     EXPECT_EQ(read.alarm, QPoint(5, 6));
 
     places.main.reset(); // minimised
-    ASSERT_EQ(SaveWindowPlaces(file, places, 3, 2), QString());
+    ASSERT_EQ(SaveWindowPlaces(file, {places, 3, 2}), QString());
     EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("MainWindowX"), file), QStringLiteral("0"));
     EXPECT_EQ(ReadIni(QStringLiteral("CONFIG"), QStringLiteral("MainWindowY"), file), QStringLiteral("0"));
+}
+
+TEST(WindowPlaces, OnlyTheKeysThatChangedSinceTheyWereReadAreWritten) {
+    TempProgramFolder dir;
+    const QString file = dir.path(QStringLiteral("tvnk.ini"));
+    dir.write(QStringLiteral("tvnk.ini"),
+              QStringLiteral("[CONFIG]\r\nMainWindowX=1440\r\nMainWindowY=1500\r\n"
+                             "ViewWindowX=300\r\nAlarmWindowX=1441\r\nMrqColor=2\r\n"
+                             "Only=0\r\n"));
+    const ExitKeys read{ReadWindowPlaces(file), 2, 0};
+    // pemika_config writes meanwhile.
+    ASSERT_EQ(WriteIniKeys(
+                  file, {{QStringLiteral("CONFIG"), QStringLiteral("ViewWindowX"), QStringLiteral("450"), {}},
+                         {QStringLiteral("CONFIG"), QStringLiteral("Only"), QStringLiteral("1"), {}}}),
+              QString());
+
+    ExitKeys now = read;
+    now.places.main = QPoint(200, 100);
+    now.MrqColor = 3;
+    ASSERT_EQ(SaveWindowPlaces(file, now, read), QString());
+    // 1441 reads as 96 pixels and stays as written while the dialog stays there.
+    EXPECT_EQ(FromCp932(dir.readBytes(QStringLiteral("tvnk.ini"))),
+              QStringLiteral("[CONFIG]\r\nMainWindowX=1500\r\nMainWindowY=3000\r\nViewWindowX=450\r\n"
+                             "AlarmWindowX=1441\r\nMrqColor=3\r\nOnly=1\r\n"));
 }

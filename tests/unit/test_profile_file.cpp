@@ -2,7 +2,14 @@
 
 #include "temp_program_folder.h"
 
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QProcess>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace pemika;
 using pemika::testing::S;
@@ -96,4 +103,107 @@ TEST_F(ProfileFile, WriteRefusesALineBreakAndReportsAnUnwritableFile) {
     EXPECT_FALSE(
         WriteIni(kConfig, QStringLiteral("Title"), S(u"x"), m_dir.path(QStringLiteral("no/such/dir.ini")))
             .isEmpty());
+}
+
+namespace {
+
+IniEdit Key(const char16_t* section, const char16_t* key, const char16_t* value) {
+    return IniEdit{S(section), S(key), S(value), std::nullopt};
+}
+IniEdit Changed(const char16_t* key, const char16_t* read, const char16_t* value) {
+    return IniEdit{kConfig, S(key), S(value), S(read)};
+}
+
+} // namespace
+
+TEST_F(ProfileFile, ABatchSetsKeysOfSeveralSectionsAndKeepsEveryOtherLine) {
+    write(u"; 設定\r\n[CONFIG]\r\nTitle = 予定\r\n\r\n[Other]\nx=1\n");
+    ASSERT_EQ(WriteIniKeys(file(), {Key(u"CONFIG", u"title", u"新しい"), Key(u"CALDAV", u"Accounts", u"1"),
+                                    Key(u"CONFIG", u"Only", u"0"), Key(u"caldav", u"Account1Id", u"0a1b2c3d"),
+                                    Key(u"Other", u"x", u"2"), Key(u"CONFIG", u"Only", u"1")}),
+              QString());
+    // Keys set twice in one batch end at the last value; a section the batch made takes the
+    // batch's later keys too.
+    EXPECT_EQ(text(), S(u"; 設定\r\n[CONFIG]\r\nTitle=新しい\r\nOnly=1\r\n\r\n[Other]\r\nx=2\r\n\r\n"
+                        u"[CALDAV]\r\nAccounts=1\r\nAccount1Id=0a1b2c3d\r\n"));
+}
+
+TEST_F(ProfileFile, AKeyLeftAtTheValueReadKeepsWhatTheOtherProgramWroteSince) {
+    write(u"[CONFIG]\r\nTitle=旧\r\nMrqColor=2\r\nOnly=0\r\n");
+    const ProfileSnapshot read = ProfileSnapshot::Read(file());
+    // The other program changes two keys after this one read them.
+    ASSERT_EQ(WriteIniKeys(file(), {Key(u"CONFIG", u"Title", u"他方"), Key(u"CONFIG", u"MrqColor", u"5")}),
+              QString());
+    ASSERT_EQ(WriteIniKeys(file(), {Changed(u"Title", u"旧", u"旧"), Changed(u"MrqColor", u"2", u"3"),
+                                    Changed(u"Only", u"0", u"0")}),
+              QString());
+    EXPECT_EQ(read.value(kConfig, QStringLiteral("Title")), S(u"旧"));
+    // Unchanged here: the other's value stays. Changed here too: the later write wins.
+    EXPECT_EQ(text(), S(u"[CONFIG]\r\nTitle=他方\r\nMrqColor=3\r\nOnly=0\r\n"));
+}
+
+TEST_F(ProfileFile, TwoWritersInterleavedUnderTheLockKeepBothTheirKeys) {
+    write(u"[CONFIG]\r\nTitle=a\r\nMrqColor=0\r\n");
+    QString second;
+    std::thread other;
+    // The first writer has read the file when the second starts: without the lock the second's
+    // keys would be lost when the first renames its copy over the file, or the first's in turn.
+    const QString first = UpdateIni(file(), [&](const ProfileSnapshot&) {
+        other = std::thread([&] {
+            second = WriteIniKeys(file(), {Key(u"CONFIG", u"MrqColor", u"4"), Key(u"CONFIG", u"Only", u"1")});
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return QList<IniEdit>{Key(u"CONFIG", u"Title", u"b"), Key(u"CONFIG", u"WakeSV", u"1")};
+    });
+    other.join();
+    ASSERT_EQ(first, QString());
+    ASSERT_EQ(second, QString());
+    EXPECT_EQ(text(), S(u"[CONFIG]\r\nTitle=b\r\nMrqColor=4\r\nWakeSV=1\r\nOnly=1\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(SettingsLockFile(file())));
+}
+
+TEST_F(ProfileFile, ALockHeldByAnotherFailsInBoundedTimeNamingTheLockAndWritesNothing) {
+    write(u"[CONFIG]\r\nTitle=a\r\n");
+    const QByteArray before = m_dir.readBytes(QStringLiteral("tvnk.ini"));
+    QLockFile held(SettingsLockFile(file()));
+    ASSERT_TRUE(held.tryLock());
+
+    QElapsedTimer timer;
+    timer.start();
+    const QString error =
+        WriteIniKeys(file(), {Key(u"CONFIG", u"Title", u"b")}, std::chrono::milliseconds(400));
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_TRUE(error.contains(SettingsLockFile(file()))) << error.toStdString();
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("tvnk.ini")), before);
+    // Readers never take the lock.
+    EXPECT_EQ(read(u"Title"), S(u"a"));
+    // Nothing to change needs no lock.
+    EXPECT_EQ(WriteIniKeys(file(), {Changed(u"Title", u"a", u"a")}, std::chrono::milliseconds(0)), QString());
+    held.unlock();
+    EXPECT_EQ(WriteIniKeys(file(), {Key(u"CONFIG", u"Title", u"b")}), QString());
+    EXPECT_EQ(read(u"Title"), S(u"b"));
+}
+
+TEST_F(ProfileFile, ALockLeftByAProgramThatDiedIsTakenOver) {
+    write(u"[CONFIG]\r\nTitle=a\r\n");
+    const QString lockFile = SettingsLockFile(file());
+    QByteArray info;
+    {
+        QLockFile own(lockFile);
+        ASSERT_TRUE(own.tryLock());
+        info = m_dir.readBytes(QFileInfo(lockFile).fileName());
+    }
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const qsizetype lineEnd = info.indexOf('\n');
+    ASSERT_GT(lineEnd, 0);
+    m_dir.writeBytes(QFileInfo(lockFile).fileName(), QByteArray::number(pid) + info.sliced(lineEnd));
+
+    EXPECT_EQ(WriteIniKeys(file(), {Key(u"CONFIG", u"Title", u"b")}, std::chrono::milliseconds(2000)),
+              QString());
+    EXPECT_EQ(read(u"Title"), S(u"b"));
+    EXPECT_FALSE(QFileInfo::exists(lockFile));
 }

@@ -237,6 +237,8 @@ TEST_F(CalendarWindowTest, ChangeOfMonthRebuildsTheGrid) {
 TEST_F(CalendarWindowTest, ExitWritesThePlacesAndKeysInOrder) {
     ASSERT_EQ(m_window->ShowForm(), QString());
     m_window->move(120, 90);
+    m_window->alarmDialogPlace = [] { return QPoint(30, 40); };
+    m_window->ClickSkinButton(1); // the bar's colours: 7 to 0
     m_window->Exit();
     EXPECT_TRUE(m_window->exited());
     const QString text = FromCp932(m_dir.readBytes(QStringLiteral("tvnk.ini")));
@@ -249,14 +251,36 @@ TEST_F(CalendarWindowTest, ExitWritesThePlacesAndKeysInOrder) {
         EXPECT_GT(next, at) << key.toStdString() << " in " << text.toStdString();
         at = next;
     }
-    EXPECT_EQ(settings("MrqColor"), QStringLiteral("7"));
+    EXPECT_EQ(settings("MrqColor"), QStringLiteral("0"));
+    EXPECT_EQ(settings("AlarmWindowX"), QStringLiteral("600"));
     EXPECT_EQ(settings("Only"), QStringLiteral("7"));
     EXPECT_EQ(settings("ViewWindowX"), QStringLiteral("150")); // kept as it was read
     EXPECT_EQ(settings("MainWindowY"), QString::number(m_window->frameGeometry().left() * 15));
     EXPECT_TRUE(m_desktop.calls.contains(QStringLiteral("TrayDelete")));
 }
 
+TEST_F(CalendarWindowTest, ExitKeepsTheKeysPemikaConfigWroteSinceTheStart) {
+    const QString file = m_dir.path(QStringLiteral("tvnk.ini"));
+    m_window->setPlacesRead(ReadWindowPlaces(file));
+    ASSERT_EQ(m_window->ShowForm(), QString());
+    m_window->move(120, 90);
+    m_window->viewerPlace = [] { return QPoint(0, 10); }; // where the file had it at the start
+    ASSERT_EQ(WriteIniKeys(
+                  file, {{QStringLiteral("CONFIG"), QStringLiteral("Title"), S(u"新しい題"), {}},
+                         {QStringLiteral("CONFIG"), QStringLiteral("ViewWindowX"), QStringLiteral("300"), {}},
+                         {QStringLiteral("CONFIG"), QStringLiteral("MrqColor"), QStringLiteral("3"), {}}}),
+              QString());
+    m_window->Exit();
+    EXPECT_EQ(settings("Title"), S(u"新しい題"));
+    EXPECT_EQ(settings("ViewWindowX"), QStringLiteral("300"));
+    EXPECT_EQ(settings("MrqColor"), QStringLiteral("3"));
+    EXPECT_EQ(settings("Only"), QStringLiteral("7"));
+    EXPECT_EQ(settings("MainWindowY"), QString::number(m_window->frameGeometry().left() * 15));
+}
+
 TEST_F(CalendarWindowTest, ExitWhileMinimisedWritesZeros) {
+    m_dir.write(QStringLiteral("tvnk.ini"),
+                QStringLiteral("[CONFIG]\r\nMainWindowX=1500\r\nMainWindowY=900\r\n"));
     ASSERT_EQ(m_window->ShowForm(), QString());
     m_window->move(120, 90);
     m_window->ClickSkinButton(4);
