@@ -178,26 +178,34 @@ TEST_F(FullDisk, TheCalendarsScheduleFilesStayWhole) {
     const ListKey everyday{EditMode::Everyday, {}, 0};
     const ListKey week{EditMode::Week, {}, 3};
     const ListKey day{EditMode::Date, date, 0};
+    const auto loaded = [&store](const ListKey& key) {
+        const Result<DaySchedule> schedule = store.load(key);
+        EXPECT_TRUE(schedule.ok()) << schedule.error.toStdString();
+        return schedule.value;
+    };
     WeekWallpapers wallpapers;
     wallpapers.fill(QStringLiteral("/home/user/") + QString(2000, u'p') + QStringLiteral(".bmp"));
 
     expectEachFails({
         {"every day's alarms", store.listFile(everyday),
          [&] {
-             return store.save(everyday, {many, 0, {}});
+             return store.save(everyday, {many, 0, {}}, loaded(everyday)).error;
          }},
         {"a weekday's alarms", store.listFile(week),
          [&] {
-             return store.save(week, {many, 0, {}});
+             return store.save(week, {many, 0, {}}, loaded(week)).error;
          }},
         {"a date's alarms and its message", store.todayFile(),
          [&] {
-             return store.save(day, {{QStringLiteral("09:00@n@n")}, 2, S(u"新しい")});
+             return store.save(day, {{QStringLiteral("09:00@n@n")}, 2, S(u"新しい")}, loaded(day)).error;
          }},
-        {"a date deleted", store.todayFile(), [&] { return store.remove(day); }},
+        {"a date deleted", store.todayFile(), [&] { return store.remove(day, loaded(day)).error; }},
         {"an extended message", store.adMessageFile(date),
          [&] {
-             return SaveAdvancedDay(store, date, AdvancedDay{QString(kLargeBytes, u'a'), {}, {}});
+             AdMessage asRead;
+             EXPECT_TRUE(LoadAdvancedDay(store, date, &asRead).ok());
+             return SaveAdvancedDay(store, date, AdvancedDay{QString(kLargeBytes, u'a'), {}, {}}, asRead)
+                 .error;
          }},
         {"the week's wallpapers", path(WeekWallpaperFileName()),
          [&] { return WriteWeekWallpapers(path(WeekWallpaperFileName()), wallpapers); }},
@@ -206,7 +214,7 @@ TEST_F(FullDisk, TheCalendarsScheduleFilesStayWhole) {
     });
 
     makeRoom();
-    EXPECT_EQ(store.save(everyday, {many, 0, {}}), QString());
+    EXPECT_EQ(store.save(everyday, {many, 0, {}}, loaded(everyday)).error, QString());
 }
 
 TEST_F(FullDisk, SettingsStayWholeAndTheLockIsGiven) {
@@ -281,11 +289,14 @@ TEST_F(FullDisk, ImportedFilesThatDoNotFitAreNamedAndLeaveTheAlarmFolderWhole) {
 
     // The iCalendar import writes through the same backup and batch.
     IcsImportPlan plan;
-    // The first file is staged before the second finds the disk full: its temporary goes too.
-    plan.files.append({EverydayFileName(), old + "\"08:00@n@n\"\r\n"});
-    plan.files.append({DayFileName(QDate(2026, 12, 24)), QByteArray(kLargeBytes, 'i')});
+    // Whichever file finds the disk full is named, and the temporaries of the files staged
+    // before it go too. (The alarm folder's lock takes a page of the little that is free, so
+    // the small file may be the one.)
+    plan.files.append({EverydayFileName(), old + "\"08:00@n@n\"\r\n", old, {}, 5});
+    plan.files.append({DayFileName(QDate(2026, 12, 24)), QByteArray(kLargeBytes, 'i'), {}, {}, 5});
     const QString error = ApplyIcsImport(plan, m_folder, QStringLiteral("alarm\\"), true);
-    EXPECT_TRUE(error.contains(path(QStringLiteral("alarm\\") + DayFileName(QDate(2026, 12, 24)))))
+    EXPECT_TRUE(error.contains(path(QStringLiteral("alarm\\") + DayFileName(QDate(2026, 12, 24)))) ||
+                error.contains(path(QStringLiteral("alarm\\everyday.txt"))))
         << error.toStdString();
     EXPECT_EQ(Tree(m_mountPoint.path()), expected);
 }
