@@ -1,13 +1,15 @@
-// The window thread's work on a given program folder, as the running calendar does it: a change of
-// month (the NEXT and PREV buttons: the grid rebuilt from the month's day files, its titles and
-// pictures, the schedule watch's stamps, and the window repainted), the next-alarm search of a
-// tick, and the alarm dialog's opening and save of a date with the schedule store's load and save
-// inside them. bench/deep_folder runs it on a folder of twenty years and on the small one.
+// The window thread's work on a given program folder, as the running calendar does it: the start's
+// reading of the folder and its look back at the alarms missed while it was off, a change of month (the NEXT
+// and PREV buttons: the grid rebuilt from the month's day files, its titles and pictures, the schedule
+// watch's stamps, and the window repainted), the next-alarm search of a tick, and the alarm dialog's opening
+// and save of a date with the schedule store's load and save inside them. bench/deep_folder runs it on a
+// folder of twenty years and on the small one.
 //
 // usage: bench_deep_folder PROGRAM-FOLDER USER [benchmark flags]
 //
 // The dialog's saves write what it loaded back into the folder: give it a copy. "Today" is the
 // clock's date when the program starts, the date the folder's files are laid around.
+#include "calendar/core/missed_alarms.h"
 #include "calendar/core/next_alarm.h"
 #include "calendar/core/startup.h"
 #include "calendar/editing/alarm_input_dialog.h"
@@ -170,6 +172,82 @@ BENCHMARK_CAPTURE(BM_FindNextAlarm, at_23_59, 23 * 60 + 59)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// What the first frame is followed by on the window thread after `days` away (the computer off
+// or asleep): the alarms that came due meanwhile, a week of them listed and up to a year counted.
+void BM_MissedAlarms(benchmark::State& state, int days) {
+    Calendar& calendar = Open();
+    const MissedAlarms missed(calendar.folder, calendar.alarmFolder(), calendar.clock);
+    const WallMinute now = ReachedMinute(calendar.clock.now());
+    const WallMinute away{now.date.addDays(-days), now.minute};
+    int found = 0;
+    for (auto _ : state) {
+        const MissedAlarmReport report = missed.Between(away, now);
+        found = report.total();
+        benchmark::DoNotOptimize(report);
+    }
+    state.counters["alarms"] = found;
+}
+BENCHMARK_CAPTURE(BM_MissedAlarms, week_away, 7)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_MissedAlarms, year_away, 366)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The same walk with every search reading its files afresh, as the look back did before it kept
+// them for the walk: its figure beside the one above, from the same build.
+void BM_MissedAlarmsSearchByFiles(benchmark::State& state, int days) {
+    Calendar& calendar = Open();
+    const WallMinute through = ReachedMinute(calendar.clock.now());
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        WallMinute cursor{through.date.addDays(-days), through.minute};
+        while (cursor < through) {
+            const NextAlarmSearch search =
+                FindNextAlarm(calendar.folder, calendar.alarmFolder(), cursor, QString());
+            Settings slot;
+            slot.NextAlarmTime = search.alarm.time;
+            slot.NextAlarmDate = search.alarm.date;
+            const WallMinute next = NextAlarmMinute(slot);
+            if (!next.isValid()) {
+                cursor = WallMinute{cursor.date.addDays(1), WallMinute::kMinutesPerDay - 1};
+                continue;
+            }
+            if (next > through)
+                break;
+            cursor = next;
+            ++found;
+        }
+    }
+    state.counters["alarms"] = found;
+}
+BENCHMARK_CAPTURE(BM_MissedAlarmsSearchByFiles, week_away, 7)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_MissedAlarmsSearchByFiles, year_away, 366)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// What the start reads of the folder before the window is built: the settings, the catalogues,
+// today's message from "today.txt" and the next alarm.
+void BM_LoadCalendarCore(benchmark::State& state) {
+    Calendar& calendar = Open();
+    for (auto _ : state) {
+        Result<CalendarCore> loaded = LoadCalendarCore(calendar.folder, calendar.core.paths, calendar.clock);
+        if (!loaded.ok()) {
+            state.SkipWithError(loaded.error.toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_LoadCalendarCore)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The store's part of the dialog: today's day file and its TODAY MESSAGE from "today.txt".
 void BM_StoreLoad(benchmark::State& state) {
