@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 using namespace pemika;
 
@@ -137,7 +138,7 @@ void BM_MonthChange(benchmark::State& state, int month) {
         marks += mark && !mark->text().isEmpty() ? 1 : 0;
     }
     state.counters["max_ms"] = slowest;
-    state.counters["marks"] = marks;
+    state.SetLabel(std::to_string(marks) + " face-marks");
     FailOnMessages(state, calendar, before);
 }
 // April and May share their season's background; June to July changes it.
@@ -186,7 +187,7 @@ void BM_MissedAlarms(benchmark::State& state, int days) {
         found = report.total();
         benchmark::DoNotOptimize(report);
     }
-    state.counters["alarms"] = found;
+    state.SetLabel(std::to_string(found) + " alarms");
 }
 BENCHMARK_CAPTURE(BM_MissedAlarms, week_away, 7)
     ->Unit(benchmark::kMillisecond)
@@ -223,7 +224,7 @@ void BM_MissedAlarmsSearchByFiles(benchmark::State& state, int days) {
             ++found;
         }
     }
-    state.counters["alarms"] = found;
+    state.SetLabel(std::to_string(found) + " alarms");
 }
 BENCHMARK_CAPTURE(BM_MissedAlarmsSearchByFiles, week_away, 7)
     ->Unit(benchmark::kMillisecond)
