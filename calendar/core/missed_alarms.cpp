@@ -74,8 +74,11 @@ MissedAlarmReport MissedAlarms::Between(const WallMinute& after, const WallMinut
     const WallMinute counted{through.date.addDays(-kCountedDays), through.minute};
     const WallMinute listed{through.date.addDays(-kListedDays), through.minute};
     WallMinute cursor = std::max(after, counted);
+    // A search per alarm: over a long absence thousands of them, which must not read the same
+    // files thousands of times on the window thread.
+    ScheduleFileCache files;
     while (cursor < through) {
-        const NextAlarmSearch search = FindNextAlarm(m_folder, m_alarmFolder, cursor, QString());
+        const NextAlarmSearch search = FindNextAlarm(m_folder, m_alarmFolder, cursor, QString(), files);
         report.problems += search.problems;
         Settings slot;
         slot.NextAlarmTime = search.alarm.time;

@@ -5,6 +5,9 @@
 #include "foundation/record_file.h"
 #include "foundation/text.h"
 
+#include <QHash>
+
+#include <iterator>
 #include <optional>
 
 namespace pemika {
@@ -15,41 +18,110 @@ int MinuteOfDay(QStringView hhmm) {
            (hhmm[3].unicode() - u'0') * 10 + (hhmm[4].unicode() - u'0');
 }
 
-// One schedule file's records, read once, and what it knows about them.
+// One schedule file's records, read and parsed once, and what it knows about them.
 struct ScheduleFile {
+    // A record after the comments: an alarm, a blank record (no alarm, no problem) or a malformed
+    // one (the problem the search reports when it passes it).
+    struct Entry {
+        std::optional<AlarmRecord> alarm;
+        QString problem;
+    };
     QString name;
-    QStringList records;
+    QList<Entry> entries;
+    QString error; // the file exists but cannot be read
 
-    static ScheduleFile Read(const ProgramFolder& folder, const QString& alarmFolder, const QString& name,
-                             NextAlarmSearch& search) {
+    static ScheduleFile Read(const ProgramFolder& folder, const QString& alarmFolder, const QString& name) {
         const Result<QStringList> read = ReadRecordFile(folder.path(alarmFolder + name));
-        if (!read.ok() && search.error.isEmpty())
-            search.error = read.error;
-        return ScheduleFile{name, read.value};
+        ScheduleFile file{name, {}, read.error};
+        for (const QString& record : read.value) {
+            if (IsCommentRecord(record))
+                continue;
+            if (IsBlank(record)) {
+                file.entries.append(Entry{});
+                continue;
+            }
+            std::optional<AlarmRecord> alarm = ParseAlarmRecord(record);
+            file.entries.append(
+                {alarm,
+                 alarm
+                     ? QString()
+                     : QStringLiteral("「%1」のアラーム「%2」は読めないため飛ばしました").arg(name, record)});
+        }
+        return file;
     }
 
     // Non-comment records in order, as parsed alarms; a malformed one is reported and passed
     // over. `visit` returns false to stop. A blank record is handed on as nullopt.
     template <typename Visit> void forEachAlarm(NextAlarmSearch& search, Visit&& visit) const {
-        for (const QString& record : records) {
-            if (IsCommentRecord(record))
-                continue;
-            if (IsBlank(record)) {
-                if (!visit(std::optional<AlarmRecord>()))
-                    return;
+        for (const Entry& entry : entries) {
+            if (!entry.problem.isEmpty()) {
+                search.problems.append(entry.problem);
                 continue;
             }
-            std::optional<AlarmRecord> alarm = ParseAlarmRecord(record);
-            if (!alarm) {
-                search.problems.append(
-                    QStringLiteral("「%1」のアラーム「%2」は読めないため飛ばしました").arg(name, record));
-                continue;
-            }
-            if (!visit(alarm))
+            if (!visit(entry.alarm))
                 return;
         }
     }
 };
+
+} // namespace
+
+struct ScheduleFileCache::Files {
+    struct Cached {
+        QDate day; // a day file's date; null for the every-day and weekday files
+        ScheduleFile file;
+    };
+    QHash<QString, Cached> read; // by alarm folder and name
+    std::optional<QStringList> subscribed;
+};
+
+ScheduleFileCache::ScheduleFileCache() : m_files(std::make_unique<Files>()) {}
+ScheduleFileCache::~ScheduleFileCache() = default;
+
+// The files of one search, from the disk or from the walk's cache.
+struct ScheduleFileReader {
+    const ProgramFolder& folder;
+    ScheduleFileCache::Files* cache = nullptr;
+
+    static ScheduleFileReader Of(const ProgramFolder& folder, ScheduleFileCache& files) {
+        return {folder, files.m_files.get()};
+    }
+
+    // A day file of a date before `day` is not asked for again by a walk that has reached it.
+    void forgetDaysBefore(QDate day) const {
+        if (!cache)
+            return;
+        for (auto it = cache->read.begin(); it != cache->read.end();)
+            it = it->day.isValid() && it->day < day ? cache->read.erase(it) : std::next(it);
+    }
+
+    ScheduleFile read(const QString& alarmFolder, const QString& name, QDate day,
+                      NextAlarmSearch& search) const {
+        ScheduleFile file;
+        if (!cache) {
+            file = ScheduleFile::Read(folder, alarmFolder, name);
+        } else if (const auto found = cache->read.constFind(alarmFolder + name);
+                   found != cache->read.cend()) {
+            file = found->file;
+        } else {
+            file = ScheduleFile::Read(folder, alarmFolder, name);
+            cache->read.insert(alarmFolder + name, {day, file});
+        }
+        if (!file.error.isEmpty() && search.error.isEmpty())
+            search.error = file.error;
+        return file;
+    }
+
+    QStringList subscribed(const QString& alarmFolder) const {
+        if (!cache)
+            return SubscribedAlarmFolders(folder, alarmFolder);
+        if (!cache->subscribed)
+            cache->subscribed = SubscribedAlarmFolders(folder, alarmFolder);
+        return *cache->subscribed;
+    }
+};
+
+namespace {
 
 struct Candidate {
     AlarmRecord alarm;
@@ -134,14 +206,14 @@ NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmF
 namespace {
 
 // The search in one folder of alarm files (the user's own, or a server calendar's).
-NextAlarmSearch FindNextAlarmIn(const ProgramFolder& folder, const QString& alarmFolder,
+NextAlarmSearch FindNextAlarmIn(const ScheduleFileReader& files, const QString& alarmFolder,
                                 const WallMinute& after, const QString& title) {
     NextAlarmSearch search;
     const QDate today = after.date;
     const QDate tomorrow = today.addDays(1);
     const int afterMinute = after.minute;
 
-    const ScheduleFile everyday = ScheduleFile::Read(folder, alarmFolder, EverydayFileName(), search);
+    const ScheduleFile everyday = files.read(alarmFolder, EverydayFileName(), QDate(), search);
 
     // Today, the day of `after`: the every-day file's first alarm after its minute (a blank record
     // ends the file), then the day file and the weekday file, each replacing the candidate only
@@ -167,8 +239,8 @@ NextAlarmSearch FindNextAlarmIn(const ProgramFolder& folder, const QString& alar
             return false;
         });
     };
-    earlierToday(ScheduleFile::Read(folder, alarmFolder, DayFileName(today), search));
-    earlierToday(ScheduleFile::Read(folder, alarmFolder, WeekFileName(WeekdayIndex(today)), search));
+    earlierToday(files.read(alarmFolder, DayFileName(today), today, search));
+    earlierToday(files.read(alarmFolder, WeekFileName(WeekdayIndex(today)), QDate(), search));
 
     if (candidate && !IsBlank(candidate->alarm.file)) {
         search.alarm =
@@ -190,8 +262,8 @@ NextAlarmSearch FindNextAlarmIn(const ProgramFolder& folder, const QString& alar
         });
     };
     firstOfTomorrow(everyday);
-    firstOfTomorrow(ScheduleFile::Read(folder, alarmFolder, DayFileName(tomorrow), search));
-    firstOfTomorrow(ScheduleFile::Read(folder, alarmFolder, WeekFileName(WeekdayIndex(tomorrow)), search));
+    firstOfTomorrow(files.read(alarmFolder, DayFileName(tomorrow), tomorrow, search));
+    firstOfTomorrow(files.read(alarmFolder, WeekFileName(WeekdayIndex(tomorrow)), QDate(), search));
 
     if (candidate)
         search.alarm =
@@ -206,15 +278,13 @@ WallMinute MinuteOf(const NextAlarm& alarm) {
     return alarm.date.isValid() ? WallMinute{alarm.date, MinuteOfDay(alarm.time)} : WallMinute{};
 }
 
-} // namespace
-
-NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
-                              const WallMinute& after, const QString& title) {
-    NextAlarmSearch search = FindNextAlarmIn(folder, alarmFolder, after, title);
+NextAlarmSearch FindNextAlarmWith(const ScheduleFileReader& files, const QString& alarmFolder,
+                                  const WallMinute& after, const QString& title) {
+    NextAlarmSearch search = FindNextAlarmIn(files, alarmFolder, after, title);
     // The server calendars' alarms ring beside the user's own; at the same minute the user's own
     // alarm wins, as the every-day alarm wins over the day file's.
-    for (const QString& calendar : SubscribedAlarmFolders(folder, alarmFolder)) {
-        NextAlarmSearch other = FindNextAlarmIn(folder, calendar, after, title);
+    for (const QString& calendar : files.subscribed(alarmFolder)) {
+        NextAlarmSearch other = FindNextAlarmIn(files, calendar, after, title);
         const WallMinute candidate = MinuteOf(other.alarm);
         const WallMinute best = MinuteOf(search.alarm);
         if (candidate.isValid() && (!best.isValid() || candidate < best))
@@ -224,6 +294,20 @@ NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmF
             search.error = other.error;
     }
     return search;
+}
+
+} // namespace
+
+NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
+                              const WallMinute& after, const QString& title) {
+    return FindNextAlarmWith(ScheduleFileReader{folder, nullptr}, alarmFolder, after, title);
+}
+
+NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
+                              const WallMinute& after, const QString& title, ScheduleFileCache& files) {
+    const ScheduleFileReader reader = ScheduleFileReader::Of(folder, files);
+    reader.forgetDaysBefore(after.date);
+    return FindNextAlarmWith(reader, alarmFolder, after, title);
 }
 
 NextAlarmSearch UpdateNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,

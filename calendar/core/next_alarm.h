@@ -8,6 +8,7 @@
 
 #include <compare>
 #include <limits>
+#include <memory>
 
 namespace pemika {
 
@@ -56,12 +57,32 @@ struct NextAlarmSearch {
     QString error;
 };
 
+// The schedule files of one walk over many searches (the alarms missed over a long absence, the
+// days ahead of a wake-up), each read and parsed once instead of once per alarm. It holds the
+// every-day and weekday files and the day files from the latest search's date on: a walk forward
+// keeps a few files, however many days it covers. Files changed during the walk are not seen.
+class ScheduleFileCache {
+public:
+    ScheduleFileCache();
+    ~ScheduleFileCache();
+    ScheduleFileCache(const ScheduleFileCache&) = delete;
+    ScheduleFileCache& operator=(const ScheduleFileCache&) = delete;
+
+private:
+    friend struct ScheduleFileReader;
+    struct Files;
+    std::unique_ptr<Files> m_files;
+};
+
 // The earliest alarm after the minute `after` on its day, from "everyday.txt", that day's day
 // file and its weekday file; failing that, the first alarm of the next day. At equal times the
 // every-day alarm wins over the day file's, and the day file's over the weekday file's.
 // `title` is the message of an empty slot. Opens at most five files.
 NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
                               const WallMinute& after, const QString& title);
+// The same, with the files taken from `files` where an earlier search of the walk read them.
+NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder,
+                              const WallMinute& after, const QString& title, ScheduleFileCache& files);
 // The earliest alarm the clock has not shown yet at `now` (after `ReachedMinute(now)`).
 NextAlarmSearch FindNextAlarm(const ProgramFolder& folder, const QString& alarmFolder, const QDateTime& now,
                               const QString& title);

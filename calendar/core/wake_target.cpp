@@ -9,11 +9,12 @@ QDateTime FindWakeMoment(const ProgramFolder& folder, const QString& alarmFolder
     if (!after.isValid())
         return {};
     const QDate last = after.date.addDays(days);
+    ScheduleFileCache files;
     // Each search covers the rest of its day and the next; from a day's last minute on, only the
     // next day is new.
     for (WallMinute from = after; from.date < last;
          from = WallMinute{from.date.addDays(1), WallMinute::kMinutesPerDay - 1}) {
-        const NextAlarmSearch search = FindNextAlarm(folder, alarmFolder, from, QString());
+        const NextAlarmSearch search = FindNextAlarm(folder, alarmFolder, from, QString(), files);
         if (!search.alarm.date.isValid())
             continue;
         const QTime time = QTime::fromString(search.alarm.time, QStringLiteral("hh:mm"));

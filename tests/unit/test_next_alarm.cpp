@@ -322,3 +322,41 @@ TEST(NextAlarm, ServerCalendarsRingBesideTheUsersOwnAlarms) {
         EXPECT_TRUE(search.error.isEmpty()) << c.name;
     }
 }
+
+// A walk that shares its files over many searches must find, minute after minute, what separate
+// searches find: unsorted files, blank records, malformed ones (named at each pass), a file that
+// cannot be read and a server calendar included.
+TEST(NextAlarm, AWalkThroughItsCachedFilesFindsWhatSeparateSearchesFind) {
+    TempProgramFolder dir;
+    const QString calendar = kAlarmFolder + CalDavFolderName() + QStringLiteral("0a1b\\");
+    dir.mkdir(calendar);
+    WriteAlarms(dir, EverydayFileName(),
+                {Rec("21:00", u"late"), Rec("06:30", u"early"), QString(), Rec("12:00", u"after blank")});
+    WriteAlarms(dir, DayFileName(kToday),
+                {Rec("10:00", u"day"), S(u"09:00@nonly one separator"), Rec("08:15", u"unsorted")});
+    WriteAlarms(dir, DayFileName(kToday.addDays(2)), {Rec("07:45", u"two days on", "")});
+    WriteAlarms(dir, WeekFileName(0), {Rec("11:11", u"sunday")});
+    dir.mkdir(kAlarmFolder + DayFileName(kToday.addDays(3))); // a folder where a day file should be
+    dir.writeRecords(calendar + DayFileName(kTomorrow), {QStringLiteral(";0"), Rec("05:05", u"server")});
+
+    ScheduleFileCache files;
+    WallMinute cursor{kToday, 0};
+    int found = 0;
+    while (cursor.date <= kToday.addDays(5)) {
+        const NextAlarmSearch alone = FindNextAlarm(dir.folder(), kAlarmFolder, cursor, S(u"タイトル"));
+        const NextAlarmSearch walked =
+            FindNextAlarm(dir.folder(), kAlarmFolder, cursor, S(u"タイトル"), files);
+        const std::string at =
+            cursor.date.toString(Qt::ISODate).toStdString() + ' ' + std::to_string(cursor.minute);
+        EXPECT_EQ(walked.alarm, alone.alarm) << at;
+        EXPECT_EQ(walked.problems, alone.problems) << at;
+        EXPECT_EQ(walked.error, alone.error) << at;
+        const WallMinute next = alone.alarm.date.isValid()
+                                    ? WallMinute{alone.alarm.date, alone.alarm.time.left(2).toInt() * 60 +
+                                                                       alone.alarm.time.mid(3).toInt()}
+                                    : WallMinute{cursor.date.addDays(1), WallMinute::kMinutesPerDay - 1};
+        found += alone.alarm.date.isValid() ? 1 : 0;
+        cursor = next;
+    }
+    EXPECT_GT(found, 10);
+}
