@@ -266,7 +266,8 @@ void BM_StoreLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Today's files written back as loaded: "today.txt" rewritten whole, then the day file.
+// Today's files written back as loaded, under the alarm folder's lock: the day file rewritten;
+// "today.txt" only where the date's message changed.
 void BM_StoreSave(benchmark::State& state) {
     Calendar& calendar = Open();
     const ScheduleStore store(calendar.folder, calendar.alarmFolder());
@@ -279,7 +280,7 @@ void BM_StoreSave(benchmark::State& state) {
     const DayScheduleEdit edit{day.value.faceMark ? day.value.records.mid(1) : day.value.records,
                                day.value.faceMark.value_or(0), day.value.todayMessage};
     for (auto _ : state) {
-        if (const QString error = store.save(key, edit); !error.isEmpty()) {
+        if (const QString error = store.save(key, edit, day.value).error; !error.isEmpty()) {
             state.SkipWithError(error.toStdString().c_str());
             break;
         }

@@ -205,13 +205,19 @@ ScheduleSaveOutcome ScheduleStore::write(const ListKey& key, const DayScheduleEd
     const QString path = listFile(key);
     DaySchedule& written = outcome.written;
     if (dateMode && (!deleting || QFileInfo::exists(todayFile()))) {
-        // Without "today.txt" a deletion does not make one.
-        if (QString error = WriteTodayMessage(todayFile(), todayRecords, key.date, message);
-            !error.isEmpty()) {
-            outcome.error = error;
-            return outcome;
+        const QString storedMessage = IsBlank(message) ? QString() : AsStored(TrimSpaces(message));
+        // Without "today.txt" a deletion does not make one. A date whose message stays as it is
+        // leaves the file alone: it holds every date's message, twenty years of them in a
+        // long-kept folder, and its rewrite and flush were most of a save's time.
+        const bool unchanged = storedMessage == now.todayMessage && QFileInfo::exists(todayFile());
+        if (!unchanged) {
+            if (QString error = WriteTodayMessage(todayFile(), todayRecords, key.date, message);
+                !error.isEmpty()) {
+                outcome.error = error;
+                return outcome;
+            }
         }
-        written.todayMessage = IsBlank(message) ? QString() : AsStored(TrimSpaces(message));
+        written.todayMessage = storedMessage;
     }
     if (deleting && alarms.isEmpty()) {
         outcome.error = RemoveIfThere(path);

@@ -252,6 +252,19 @@ TEST_F(ScheduleMergeTest, AnUnchangedFileIsWrittenAsTheDialogHoldsIt) {
     EXPECT_EQ(saved.written.todayMessage, after.todayMessage);
 }
 
+TEST_F(ScheduleMergeTest, ADateWhoseMessageStaysLeavesTodayTxtAsItIs) {
+    // Out of order and without its header, as another program may leave it: a rewrite would
+    // sort it, so unchanged bytes show it was not rewritten.
+    const QByteArray odd = ToCp932(S(u"2002/01/09--別の日\r\n2002/01/05--この日\r\n"));
+    m_dir.writeBytes(kAlarm + QStringLiteral("today.txt"), odd);
+    const ScheduleSaveOutcome saved =
+        m_store.save(m_day, DayScheduleEdit{{m_mine}, 4, S(u" この日 ")}, loaded(m_day));
+    ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+    EXPECT_EQ(m_dir.readBytes(kAlarm + QStringLiteral("today.txt")), odd);
+    EXPECT_EQ(saved.written.todayMessage, S(u"この日"));
+    EXPECT_EQ(records(QStringLiteral("sc_20020105.txt")), QStringList({QStringLiteral(";4"), m_mine}));
+}
+
 TEST_F(ScheduleMergeTest, WhatAnotherProgramWroteSinceTheLoadIsKept) {
     const DaySchedule before = loaded(m_day);
     // The other program adds an alarm to the day, changes the day's message and adds a date.
