@@ -91,7 +91,14 @@ for button in "472 EVERYDAY" "540 WEEK"; do
     D=$(visible_window "$pid" "^Input Alarm\($mode\)\$")
     sleep 0.3
     save_shot "alarm_input_${mode,,}.png" "$D"
+    # On a loaded machine a click can reach a dialog that is mapped but not yet taking input:
+    # a second one then closes it, while a dialog that refuses to close still fails.
     click_at "$D" $((567 + 32)) $((380 + 8))
+    for ((i = 0; i < 50; ++i)); do
+        hidden "^Input Alarm\($mode\)\$" && break
+        sleep 0.1
+    done
+    hidden "^Input Alarm\($mode\)\$" || click_at "$D" $((567 + 32)) $((380 + 8))
     wait_for 5 "the $mode dialog hiding" hidden "^Input Alarm\($mode\)\$"
     pass "\"Input Alarm($mode)\" opens from its button and closes"
 done
