@@ -2,9 +2,9 @@
 
 #include "atomic_file.h"
 #include "cp932.h"
+#include "file_lock.h"
 
 #include <QList>
-#include <QLockFile>
 
 namespace pemika {
 namespace {
@@ -172,33 +172,27 @@ void Apply(QList<Line>& lines, const IniEdit& edit) {
 // Held while a settings file is read and replaced, by either program.
 class SettingsLock {
 public:
-    SettingsLock(const QString& file, std::chrono::milliseconds wait) : m_lock(SettingsLockFile(file)) {
+    SettingsLock(const QString& file, std::chrono::milliseconds wait)
         // Far beyond the longest rewrite, even of a slow stick: a lock that old was left by a
         // program that died on another machine, where its process cannot be asked for.
-        m_lock.setStaleLockTime(std::chrono::minutes(1));
-        if (m_lock.tryLock(wait))
-            return;
+        : m_lock(SettingsLockFile(file), static_cast<int>(wait.count()),
+                 static_cast<int>(std::chrono::milliseconds(std::chrono::minutes(1)).count())) {
         const QString name = SettingsLockFile(file);
-        switch (m_lock.error()) {
-        case QLockFile::LockFailedError: {
-            qint64 pid = 0;
-            QString host;
-            QString program;
-            const QString holder = m_lock.getLockInfo(&pid, &host, &program)
-                                       ? QStringLiteral(" (%1、プロセス %2)").arg(program).arg(pid)
-                                       : QString();
+        switch (m_lock.outcome()) {
+        case FileLock::Outcome::Held:
+            break;
+        case FileLock::Outcome::Busy:
             m_error = QStringLiteral("設定ファイル「%1」を書けません: ロック「%2」を%3秒待っても"
                                      "別のプログラムが放しません%4")
                           .arg(file, name)
                           .arg(wait.count() / 1000.0)
-                          .arg(holder);
+                          .arg(m_lock.holder());
             break;
-        }
-        case QLockFile::PermissionError:
+        case FileLock::Outcome::NoRight:
             m_error = QStringLiteral("設定ファイル「%1」を書けません: ロック「%2」を作る権限がありません")
                           .arg(file, name);
             break;
-        default:
+        case FileLock::Outcome::Failed:
             m_error =
                 QStringLiteral("設定ファイル「%1」を書けません: ロック「%2」を作れません").arg(file, name);
             break;
@@ -207,7 +201,7 @@ public:
     const QString& error() const { return m_error; }
 
 private:
-    QLockFile m_lock;
+    FileLock m_lock;
     QString m_error;
 };
 

@@ -5,6 +5,7 @@
 #include "config/core/ics_common.h"
 #include "config/core/ics_text.h"
 #include "foundation/atomic_file.h"
+#include "foundation/file_lock.h"
 #include "foundation/record_file.h"
 
 #include <libical/ical.h>
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -756,20 +756,20 @@ public:
             outcome.error = QStringLiteral("フォルダー「%1」を作れません").arg(parent);
             return;
         }
-        m_lock = std::make_unique<QLockFile>(QDir(parent).filePath(kLockFile));
-        m_lock->setStaleLockTime(kStaleLockMs);
-        if (!m_lock->tryLock(context.lockWaitMs)) {
+        const QString lockFile = QDir(parent).filePath(kLockFile);
+        m_lock = std::make_unique<FileLock>(lockFile, context.lockWaitMs, kStaleLockMs);
+        if (!m_lock->held()) {
             outcome.error =
-                m_lock->error() == QLockFile::LockFailedError
-                    ? QStringLiteral("別の同期が実行中なので同期しませんでした (%1)").arg(m_lock->fileName())
-                    : QStringLiteral("同期のロック「%1」を作れません").arg(m_lock->fileName());
+                m_lock->outcome() == FileLock::Outcome::Busy
+                    ? QStringLiteral("別の同期が実行中なので同期しませんでした (%1)").arg(lockFile)
+                    : QStringLiteral("同期のロック「%1」を作れません").arg(lockFile);
             m_lock.reset();
         }
     }
     bool held() const { return m_lock != nullptr; }
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FileLock> m_lock;
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "alarm_folder_lock.h"
 
+#include "foundation/file_lock.h"
+
 #include <QDir>
-#include <QLockFile>
 
 namespace pemika {
 
@@ -10,13 +11,12 @@ QString AlarmFolderLock::FileName() {
 }
 
 AlarmFolderLock::AlarmFolderLock(const QString& alarmDir, int waitMs)
-    : m_lock(std::make_unique<QLockFile>(QDir(alarmDir).filePath(FileName()))) {
-    m_lock->setStaleLockTime(kStaleMs);
-    if (m_lock->tryLock(waitMs))
+    : m_lock(std::make_unique<FileLock>(QDir(alarmDir).filePath(FileName()), waitMs, kStaleMs)) {
+    if (m_lock->held())
         return;
-    const QString path = QDir::toNativeSeparators(m_lock->fileName());
+    const QString path = QDir::toNativeSeparators(QDir(alarmDir).filePath(FileName()));
     m_error =
-        m_lock->error() == QLockFile::LockFailedError
+        m_lock->outcome() == FileLock::Outcome::Busy
             ? QStringLiteral("ほかのプログラムがアラームフォルダーを書き換え中です (ロックファイル「%1」)。"
                              "しばらくしてから、もう一度操作してください")
                   .arg(path)

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-class QLockFile;
-
 namespace pemika {
+
+class FileLock;
 
 // Both programs write a user's alarm folder: the calendar's dialogs save and delete its files,
 // the configuration program imports into it. Every read-modify-write of that folder holds this
@@ -37,7 +37,7 @@ public:
     const QString& error() const { return m_error; }
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FileLock> m_lock;
     QString m_error;
 };
 
