@@ -17,6 +17,8 @@
 #include "calendar/window/calendar_window.h"
 #include "foundation/fake_desktop.h"
 
+#include "no_viewer.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -33,15 +35,6 @@
 using namespace pemika;
 
 namespace {
-
-class NoViewer final : public ViewerPort {
-public:
-    void PlayMedia(const QString&, const QString&, MediaKind) override {}
-    void Hide() override {}
-    bool IsShown() const override { return false; }
-    bool IsPlaying() const override { return false; }
-    void Stop() override {}
-};
 
 [[noreturn]] void Die(const QString& what) {
     std::fprintf(stderr, "bench_deep_folder: %s\n", what.toLocal8Bit().constData());

@@ -6,6 +6,8 @@
 #include "foundation/cp932.h"
 #include "foundation/fake_desktop.h"
 
+#include "no_viewer.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -22,15 +24,6 @@
 using namespace pemika;
 
 namespace {
-
-class NoViewer final : public ViewerPort {
-public:
-    void PlayMedia(const QString&, const QString&, MediaKind) override {}
-    void Hide() override {}
-    bool IsShown() const override { return false; }
-    bool IsPlaying() const override { return false; }
-    void Stop() override {}
-};
 
 void WriteRecords(const QString& path, const QStringList& records) {
     QDir().mkpath(QFileInfo(path).absolutePath());
