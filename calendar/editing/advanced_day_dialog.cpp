@@ -21,12 +21,12 @@ constexpr int kWidth = 460;
 constexpr int kHeight = 356;
 
 const SkinPlace kButtons[6] = {
-    {232, 332, 5, u"拡張メッセージを保存します"},
-    {387, 332, 6, u"拡張メッセージ画面を終了します"},
-    {8, 332, 10, u"アラームをテスト再生します"},
-    {310, 332, 11, u"設定した日の初期起動アラームを消去します"},
-    {232, 222, 18, u"設定した日の初期起動アラームとして設定します"},
-    {310, 222, 20, nullptr},
+    {232, 332, 5, u"拡張メッセージを保存します", u"保存"},
+    {387, 332, 6, u"拡張メッセージ画面を終了します", u"閉じる"},
+    {8, 332, 10, u"アラームをテスト再生します", u"テスト再生"},
+    {310, 332, 11, u"設定した日の初期起動アラームを消去します", u"削除"},
+    {232, 222, 18, u"設定した日の初期起動アラームとして設定します", u"追加"},
+    {310, 222, 20, nullptr, u"消去"},
 };
 
 } // namespace
@@ -45,23 +45,24 @@ void AdvancedDayDialog::buildControls() {
 
     m_lblTitle[0] = MakeTitle(this, 0, QStringLiteral("YEAR"), QString(), {8, 6, 100, 16});
     m_lblAny[0] = MakeValue(this, QStringLiteral("lblAny_0"), QString(), {8, 24, 84, 22});
-    m_hscAny[0] = MakeBar(this, 0, 1900, 2100, {98, 25, 122, 20});
+    m_hscAny[0] = MakeBar(this, 0, 1900, 2100, {98, 25, 122, 20}, QStringLiteral("年"));
     m_lblTitle[1] = MakeTitle(this, 1, QStringLiteral("MON"), QStringLiteral("月です"), {8, 50, 100, 16});
     m_lblAny[1] =
         MakeValue(this, QStringLiteral("lblAny_1"), QStringLiteral("月を表示します"), {8, 68, 84, 22});
-    m_hscAny[1] = MakeBar(this, 1, 1, 12, {98, 69, 122, 20});
+    m_hscAny[1] = MakeBar(this, 1, 1, 12, {98, 69, 122, 20}, QStringLiteral("月"));
     m_lblTitle[2] = MakeTitle(this, 2, QStringLiteral("DAY"), QStringLiteral("日です"), {8, 94, 100, 16});
     m_lblAny[2] =
         MakeValue(this, QStringLiteral("lblAny_2"), QStringLiteral("日を表示します"), {8, 112, 84, 22});
-    m_hscAny[2] = MakeBar(this, 2, 1, 31, {98, 113, 122, 20});
+    m_hscAny[2] = MakeBar(this, 2, 1, 31, {98, 113, 122, 20}, QStringLiteral("日"));
     m_lblTitle[4] = MakeTitle(this, 4, QStringLiteral("MEMBER"), QString(), {8, 138, 100, 16});
     m_lblAny[5] = MakeValue(this, QStringLiteral("lblAny_5"), QStringLiteral("アラームの置き場所の名前です"),
                             {8, 156, 212, 22});
-    m_hscAny[5] = MakeBar(this, 5, 1, 1, {8, 182, 212, 18});
+    m_hscAny[5] = MakeBar(this, 5, 1, 1, {8, 182, 212, 18}, QStringLiteral("メンバー"));
     m_fltMovie = new MediaFileList(this);
     m_fltMovie->setGeometry(8, 204, 212, 120);
     m_fltMovie->setAcceptDrops(false);
     m_fltMovie->setToolTip(QStringLiteral("ダブルクリックで最初に鳴らすアラームにします"));
+    m_fltMovie->setAccessibleName(QStringLiteral("ファイル"));
 
     m_lblTitle[31] = MakeTitle(this, 31, QStringLiteral("ADVANCED TODAY MESSAGE"),
                                QStringLiteral("本日のメッセージです"), {232, 6, 220, 16});
@@ -71,6 +72,8 @@ void AdvancedDayDialog::buildControls() {
     m_txtMessage->setFont(gothic12);
     m_txtMessage->setToolTip(QStringLiteral("本日のメッセージの拡張です"));
     m_txtMessage->setProperty("maxBytes", kMessageBytes);
+    // Tab goes on to the next field: a tab character has no place in the message.
+    m_txtMessage->setTabChangesFocus(true);
     m_txtMessage->installEventFilter(this);
 
     m_lblTitle[3] = MakeTitle(this, 3, QStringLiteral("FIRST ALARM"),
@@ -94,6 +97,16 @@ void AdvancedDayDialog::buildControls() {
     m_txtFirstMessage->installEventFilter(this);
 
     MakeSkinButtons(this, kButtons, m_picButton, &m_lastButton, [this](int index) { onSkinButton(index); });
+
+    const std::pair<int, QWidget*> buddies[] = {{0, m_hscAny[0]},       {1, m_hscAny[1]},   {2, m_hscAny[2]},
+                                                {4, m_hscAny[5]},       {31, m_txtMessage}, {3, m_lblAlarm},
+                                                {32, m_txtFirstMessage}};
+    for (const auto& [title, field] : buddies)
+        m_lblTitle[title]->setBuddy(field);
+    // Down the left column, down the right one, then the bottom row.
+    ChainTabOrder({m_hscAny[0], m_hscAny[1], m_hscAny[2], m_hscAny[5], m_fltMovie, m_picButton[2],
+                   m_txtMessage, m_txtFirstMessage, m_picButton[4], m_picButton[5], m_picButton[0],
+                   m_picButton[3], m_picButton[1]});
 
     for (int i : {0, 1, 2})
         connect(m_hscAny[i], &QScrollBar::valueChanged, this, [this, i] { onDateBar(i); });
@@ -206,14 +219,15 @@ void AdvancedDayDialog::onDateBar(int index) {
     m_editDate = QDate(m_lblAny[0]->text().toInt(), m_lblAny[1]->text().toInt(), m_lblAny[2]->text().toInt());
     if (const QString error = loadAdvanced(); !error.isEmpty())
         Warn(m_context, error);
-    if (m_shown)
+    // A bar moved with the mouse hands the focus to the message; one moved with the keys keeps it.
+    if (m_shown && !m_hscAny[index]->hasFocus())
         m_txtMessage->setFocus();
 }
 
 void AdvancedDayDialog::onMemberBar(int value) {
     m_context.core.settings.CurrentMember = static_cast<qint16>(value);
     listMember(value);
-    if (m_shown && !m_preparing)
+    if (m_shown && !m_preparing && !m_hscAny[5]->hasFocus())
         m_txtMessage->setFocus();
 }
 

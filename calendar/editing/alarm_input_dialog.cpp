@@ -6,8 +6,10 @@
 #include "calendar/window/skin_button.h"
 #include "foundation/gui/byte_limited_text.h"
 #include "foundation/gui/fonts.h"
+#include "foundation/gui/keyboard_access.h"
 #include "foundation/text.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,13 +25,13 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 404;
 
 const SkinPlace kButtons[7] = {
-    {336, 380, 5, u"入力したアラーム等の情報を確定します"},
-    {567, 380, 6, u"アラームの設定画面を閉じます"},
-    {8, 380, 10, u"アラームをテスト再生します"},
-    {452, 380, 11, u"この日のTODAY MESSAGE、アラーム等を全て削除します"},
-    {336, 354, 18, u"アラームリストにアラームを追加します"},
-    {452, 354, 20, u"選択されているアラームリストを消去します"},
-    {567, 354, 19, u"アラームリストをすべて消去します"},
+    {336, 380, 5, u"入力したアラーム等の情報を確定します", u"保存"},
+    {567, 380, 6, u"アラームの設定画面を閉じます", u"閉じる"},
+    {8, 380, 10, u"アラームをテスト再生します", u"テスト再生"},
+    {452, 380, 11, u"この日のTODAY MESSAGE、アラーム等を全て削除します", u"削除"},
+    {336, 354, 18, u"アラームリストにアラームを追加します", u"追加"},
+    {452, 354, 20, u"選択されているアラームリストを消去します", u"消去"},
+    {567, 354, 19, u"アラームリストをすべて消去します", u"すべて消去"},
 };
 
 QString TwoDigits(int n) {
@@ -63,39 +65,42 @@ void AlarmInputDialog::buildControls() {
     // Dates, time and member on the left.
     m_lblTitle[0] = MakeTitle(this, 0, QStringLiteral("YEAR"), QString(), {8, 6, 100, 16});
     m_lblAny[0] = MakeValue(this, QStringLiteral("lblAny_0"), QString(), {8, 24, 84, 22});
-    m_hscAny[0] = MakeBar(this, 0, 1900, 2100, {98, 25, 184, 20});
+    m_hscAny[0] = MakeBar(this, 0, 1900, 2100, {98, 25, 184, 20}, QStringLiteral("年"));
     m_lblTitle[30] = MakeTitle(this, 30, QStringLiteral("WEEK"), QStringLiteral("週です"), {8, 6, 100, 16});
     m_lblAny[6] =
         MakeValue(this, QStringLiteral("lblAny_6"), QStringLiteral("週を表示します"), {8, 24, 84, 22});
-    m_hscAny[6] = MakeBar(this, 6, 0, 6, {98, 25, 184, 20});
+    m_hscAny[6] = MakeBar(this, 6, 0, 6, {98, 25, 184, 20}, QStringLiteral("曜日"));
     m_lblTitle[1] = MakeTitle(this, 1, QStringLiteral("MON"), QStringLiteral("月です"), {8, 50, 100, 16});
     m_lblAny[1] =
         MakeValue(this, QStringLiteral("lblAny_1"), QStringLiteral("月を表示します"), {8, 68, 84, 22});
-    m_hscAny[1] = MakeBar(this, 1, 1, 12, {98, 69, 184, 20});
+    m_hscAny[1] = MakeBar(this, 1, 1, 12, {98, 69, 184, 20}, QStringLiteral("月"));
     m_lblTitle[2] = MakeTitle(this, 2, QStringLiteral("DAY"), QStringLiteral("日です"), {8, 94, 100, 16});
     m_lblAny[2] =
         MakeValue(this, QStringLiteral("lblAny_2"), QStringLiteral("日を表示します"), {8, 112, 84, 22});
-    m_hscAny[2] = MakeBar(this, 2, 1, 31, {98, 113, 184, 20});
+    m_hscAny[2] = MakeBar(this, 2, 1, 31, {98, 113, 184, 20}, QStringLiteral("日"));
     m_lblTitle[3] = MakeTitle(this, 3, QStringLiteral("TIME"), QStringLiteral("時間です"), {8, 138, 100, 16});
     m_lblAny[3] = MakeValue(this, QStringLiteral("lblAny_3"), QString(), {8, 156, 36, 22});
     m_lblDummy = MakeValue(this, QStringLiteral("lblDummy"), QString(), {44, 156, 12, 22});
     m_lblDummy->setText(QStringLiteral(":"));
     m_lblAny[4] = MakeValue(this, QStringLiteral("lblAny_4"), QString(), {56, 156, 36, 22});
-    m_hscAny[3] = MakeBar(this, 3, -1, 24, {98, 157, 88, 20});
-    m_hscAny[4] = MakeBar(this, 4, -1, 60, {194, 157, 88, 20});
+    m_hscAny[3] = MakeBar(this, 3, -1, 24, {98, 157, 88, 20}, QStringLiteral("時"));
+    m_hscAny[4] = MakeBar(this, 4, -1, 60, {194, 157, 88, 20}, QStringLiteral("分"));
     m_lblTitle[4] = MakeTitle(this, 4, QStringLiteral("MEMBER"), QString(), {8, 182, 100, 16});
     m_lblAny[5] = MakeValue(this, QStringLiteral("lblAny_5"), QStringLiteral("アラームの置き場所の名前です"),
                             {8, 200, 274, 26});
     m_lblAny[5]->setFont(gothicBig);
-    m_hscAny[5] = MakeBar(this, 5, 1, 1, {8, 230, 274, 18});
+    m_hscAny[5] = MakeBar(this, 5, 1, 1, {8, 230, 274, 18}, QStringLiteral("メンバー"));
     m_fltMovie = new MediaFileList(this);
     m_fltMovie->setGeometry(8, 254, 274, 116);
     m_fltMovie->setToolTip(QStringLiteral("ダブルクリックでアラームリストに追加します"));
+    m_fltMovie->setAccessibleName(QStringLiteral("ファイル"));
 
     // Messages, face-marks and the list on the right.
     m_lblTitle[31] = MakeTitle(this, 31, QStringLiteral("TODAY MESSAGE"),
                                QStringLiteral("本日のメッセージです"), {296, 6, 200, 16});
-    m_lblAdv = new QLabel(QStringLiteral("T"), this);
+    m_lblAdv = new QLabel(this);
+    MakeLabelControl(m_lblAdv, QAccessible::Button, QStringLiteral("拡張設定"), [this] { OpenAdvanced(); });
+    m_lblAdv->setText(QStringLiteral("T"));
     m_lblAdv->setObjectName(QStringLiteral("lblAdv"));
     m_lblAdv->setGeometry(606, 2, 26, 22);
     m_lblAdv->setFont(gothicBig);
@@ -126,6 +131,9 @@ void AlarmInputDialog::buildControls() {
     markFont.setBold(true);
     for (int n = 0; n < 12; ++n) {
         auto* mark = new QLabel(this);
+        // The marks are one stop of the keyboard, as radio buttons are: Tab reaches the chosen one,
+        // the arrows choose another.
+        MakeLabelControl(mark, QAccessible::RadioButton, QString(), [this, n] { ChooseFaceMark(6 + n); });
         mark->setObjectName(QStringLiteral("lblTitle_%1").arg(6 + n));
         mark->setGeometry(296 + 84 * (n % 4), 118 + 24 * (n / 4), 82, 22);
         mark->setFont(markFont);
@@ -149,6 +157,20 @@ void AlarmInputDialog::buildControls() {
     m_lstAny->setFont(listFont);
 
     MakeSkinButtons(this, kButtons, m_picButton, &m_lastButton, [this](int index) { onSkinButton(index); });
+
+    const std::pair<int, QWidget*> buddies[] = {
+        {0, m_hscAny[0]}, {30, m_hscAny[6]}, {1, m_hscAny[1]},  {2, m_hscAny[2]},    {3, m_hscAny[3]},
+        {4, m_hscAny[5]}, {31, m_txtAny[1]}, {32, m_txtAny[0]}, {33, m_lblTitle[6]}, {5, m_lstAny}};
+    for (const auto& [title, field] : buddies)
+        m_lblTitle[title]->setBuddy(field);
+    // Down the left column, down the right one, then the buttons under it row by row.
+    ChainTabOrder({m_hscAny[0],    m_hscAny[6],    m_hscAny[1],    m_hscAny[2],    m_hscAny[3],
+                   m_hscAny[4],    m_hscAny[5],    m_fltMovie,     m_picButton[2], m_lblAdv,
+                   m_txtAny[1],    m_txtAny[0],    m_lblTitle[6],  m_lblTitle[7],  m_lblTitle[8],
+                   m_lblTitle[9],  m_lblTitle[10], m_lblTitle[11], m_lblTitle[12], m_lblTitle[13],
+                   m_lblTitle[14], m_lblTitle[15], m_lblTitle[16], m_lblTitle[17], m_lstAny,
+                   m_picButton[4], m_picButton[5], m_picButton[6], m_picButton[0], m_picButton[3],
+                   m_picButton[1]});
 
     connect(m_hscAny[0], &QScrollBar::valueChanged, this, [this] { onDateBar(); });
     connect(m_hscAny[1], &QScrollBar::valueChanged, this, [this] { onDateBar(); });
@@ -384,8 +406,12 @@ void AlarmInputDialog::onWeekBar(int value) {
 void AlarmInputDialog::ChooseFaceMark(int label) {
     if (label < 6 || label > 17)
         return;
+    const bool focused = std::any_of(m_lblTitle.begin() + 6, m_lblTitle.begin() + 18,
+                                     [](const QLabel* mark) { return mark->hasFocus(); });
     for (int k = 6; k <= 17; ++k) {
         m_lblTitle[k]->setProperty("tag", k == label ? QStringLiteral("1") : QStringLiteral("0"));
+        m_lblTitle[k]->setFocusPolicy(k == label ? Qt::TabFocus : Qt::NoFocus);
+        SetLabelControlChecked(m_lblTitle[k], k == label);
         // Cyan on dark for the chosen mark, black on light for the others: both stay readable on
         // any season's picture. Palettes, not style sheets: a change of date recolours all twelve.
         QPalette colours = m_lblTitle[k]->palette();
@@ -393,6 +419,8 @@ void AlarmInputDialog::ChooseFaceMark(int label) {
         colours.setColor(QPalette::Window, k == label ? QColor(0, 0, 0, 170) : QColor(255, 255, 255, 150));
         m_lblTitle[k]->setPalette(colours);
     }
+    if (focused)
+        m_lblTitle[label]->setFocus(Qt::TabFocusReason);
     m_chosenKao = label;
 }
 
@@ -656,6 +684,19 @@ bool AlarmInputDialog::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     const auto mark = std::find(m_lblTitle.begin() + 6, m_lblTitle.begin() + 18, watched);
+    if (mark != m_lblTitle.begin() + 18 && type == QEvent::KeyPress) {
+        // The arrows go round the marks in the order they are read, choosing as they go.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int step = key == Qt::Key_Left    ? -1
+                         : key == Qt::Key_Right ? 1
+                         : key == Qt::Key_Up    ? -4
+                         : key == Qt::Key_Down  ? 4
+                                                : 0;
+        if (step == 0)
+            return QWidget::eventFilter(watched, event);
+        ChooseFaceMark(6 + (static_cast<int>(mark - m_lblTitle.begin()) - 6 + step + 12) % 12);
+        return true;
+    }
     if (mark == m_lblTitle.begin() + 18 ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease))
         return QWidget::eventFilter(watched, event);

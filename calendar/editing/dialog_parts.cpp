@@ -3,6 +3,7 @@
 #include "calendar/editing/schedule_editing.h"
 #include "calendar/window/skin_button.h"
 #include "foundation/gui/fonts.h"
+#include "foundation/gui/keyboard_access.h"
 #include "foundation/text.h"
 
 #include <QDragEnterEvent>
@@ -109,12 +110,14 @@ QLabel* MakeValue(QWidget* parent, const QString& name, const QString& tip, cons
     return label;
 }
 
-QScrollBar* MakeBar(QWidget* parent, int index, int minimum, int maximum, const QRect& at) {
+QScrollBar* MakeBar(QWidget* parent, int index, int minimum, int maximum, const QRect& at,
+                    const QString& name) {
     auto* bar = new QScrollBar(Qt::Horizontal, parent);
     bar->setObjectName(QStringLiteral("hscAny_%1").arg(index));
     bar->setGeometry(at);
     bar->setRange(minimum, maximum);
     bar->setPageStep(1);
+    MakeKeyboardBar(bar, name);
     return bar;
 }
 
@@ -143,15 +146,31 @@ void MakeSkinButtons(QWidget* parent, std::span<const SkinPlace> places, std::sp
         auto* button = new SkinButton(static_cast<int>(i), parent);
         button->setObjectName(QStringLiteral("picButton_%1").arg(i));
         button->setGeometry(places[i].x, places[i].y, 65, 17);
-        if (places[i].tip)
+        if (places[i].tip) {
             button->setToolTip(QString::fromUtf16(places[i].tip));
+            button->setAccessibleDescription(button->toolTip());
+        }
+        button->setAccessibleName(QString::fromUtf16(places[i].name));
         QObject::connect(button, &SkinButton::mouseDown, parent,
                          [lastButton](int, Qt::MouseButton b) { *lastButton = ButtonCode(b); });
-        QObject::connect(button, &SkinButton::clicked, parent, [lastButton, onClick](int index) {
+        QObject::connect(button, &SkinButton::mouseClicked, parent, [lastButton, onClick](int index) {
             if (*lastButton != 2)
                 onClick(index);
         });
+        QObject::connect(button, &SkinButton::activated, parent, [lastButton, onClick](int index) {
+            *lastButton = ButtonCode(Qt::LeftButton);
+            onClick(index);
+        });
         buttons[i] = button;
+    }
+}
+
+void ChainTabOrder(std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
     }
 }
 

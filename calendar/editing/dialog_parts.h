@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <span>
 
 class QLabel;
@@ -78,7 +79,9 @@ protected:
 // The pieces both dialogs are made of.
 QLabel* MakeTitle(QWidget* parent, int index, const QString& text, const QString& tip, const QRect& at);
 QLabel* MakeValue(QWidget* parent, const QString& name, const QString& tip, const QRect& at);
-QScrollBar* MakeBar(QWidget* parent, int index, int minimum, int maximum, const QRect& at);
+// A scroll bar that chooses a value: a stop of the keyboard named `name` for screen readers.
+QScrollBar* MakeBar(QWidget* parent, int index, int minimum, int maximum, const QRect& at,
+                    const QString& name);
 void ColourTitle(QLabel* title, const Rgb& colour);
 
 // The message of a dialog that could not prepare itself.
@@ -87,19 +90,24 @@ QString PreparationFailure(const QString& description, const QString& memberFold
 // Fills the window with its season picture.
 void PaintBackground(QWidget* window, const QPixmap& picture);
 
-// Where a dialog's skin button stands, its picture "buttonN.jpg" ("buttonN_set.jpg" while pressed)
-// and its tooltip.
+// Where a dialog's skin button stands, its picture "buttonN.jpg" ("buttonN_set.jpg" while pressed),
+// its tooltip and what a screen reader calls it (the picture's caption in Japanese).
 struct SkinPlace {
     int x, y;
     int picture;
     const char16_t* tip;
+    const char16_t* name;
 };
 // The skin buttons `picButton(i)`: each press is remembered in `lastButton`, and a click runs
-// `onClick` unless the press was with the right button.
+// `onClick` unless the press was with the right button. Space, Enter and a screen reader's press
+// run it as a left click.
 void MakeSkinButtons(QWidget* parent, std::span<const SkinPlace> places, std::span<SkinButton*> buttons,
                      int* lastButton, const std::function<void(int)>& onClick);
 void DressSkinButtons(const ProgramFolder& folder, std::span<const SkinPlace> places,
                       std::span<SkinButton* const> buttons, QString* error);
+
+// Chains the widgets in this order for Tab; the stops not named keep their places.
+void ChainTabOrder(std::initializer_list<QWidget*> widgets);
 
 // Gives the member bar the members' range and the current member without running its change;
 // without members it is off (range 1..1). Returns the member it stands on.

@@ -1,6 +1,7 @@
 #include "message_board.h"
 
 #include "foundation/gui/fonts.h"
+#include "foundation/gui/keyboard_access.h"
 #include "foundation/text.h"
 
 #include <QEvent>
@@ -56,10 +57,20 @@ MessageBoard::MessageBoard(const Context& context, Mode mode)
     m_text->setStyleSheet(QStringLiteral("background: transparent; color: black;"));
     for (int i = 0; i < 2; ++i) {
         m_buttons[i] = new QLabel(this);
+        MakeLabelControl(m_buttons[i], QAccessible::Button,
+                         i == 0 ? QStringLiteral("OK") : QStringLiteral("キャンセル"),
+                         [this, i] { answer(i); });
         m_buttons[i]->setObjectName(QStringLiteral("picButton_%1").arg(i));
         m_buttons[i]->setScaledContents(true);
         m_buttons[i]->installEventFilter(this);
     }
+    m_text->setAccessibleName(QStringLiteral("メッセージ"));
+}
+
+void MessageBoard::answer(int button) {
+    if (m_mode == Confirm && m_answer)
+        *m_answer = button == 0 ? kOk : kCancel;
+    close();
 }
 
 void MessageBoard::build(const QString& text, int warning, int member) {
@@ -141,9 +152,7 @@ bool MessageBoard::eventFilter(QObject* watched, QEvent* event) {
         if (release) {
             m_buttons[i]->setPixmap(
                 QPixmap(m_context.folder.path(system.arg(QString::number(13 + i), QString()))));
-            if (m_mode == Confirm && m_answer)
-                *m_answer = i == 0 ? kOk : kCancel;
-            close();
+            answer(i);
             return true;
         }
     }

@@ -51,6 +51,8 @@ public:
 private:
     MessageBoard(const Context& context, Mode mode);
     void build(const QString& text, int warning, int member);
+    // OK (0) or Cancel (1) was pressed, with the mouse or the keyboard.
+    void answer(int button);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Context m_context;

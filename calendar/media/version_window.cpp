@@ -1,6 +1,7 @@
 #include "version_window.h"
 
 #include "foundation/gui/fonts.h"
+#include "foundation/gui/keyboard_access.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
@@ -66,6 +67,11 @@ VersionWindow::VersionWindow(const ProgramFolder& folder, RunState& state, Deskt
         link->setCursor(Qt::PointingHandCursor);
         link->setProperty("page", QString::fromLatin1(page));
         link->installEventFilter(this);
+        MakeLabelControl(link, QAccessible::Link, QString(text).replace(u'\n', u' '),
+                         [this, link] { m_desktop.OpenWithShell(link->property("page").toString()); });
+        // The credits lie below the window's edge: screen readers list them, Tab passes them by.
+        if (index > 0)
+            link->setFocusPolicy(Qt::NoFocus);
         m_links.append(link);
     };
     addLink(QStringLiteral("Homepage URL\n%1").arg(QString::fromLatin1(kMakerPage)), kMakerPage,
@@ -77,6 +83,9 @@ VersionWindow::VersionWindow(const ProgramFolder& folder, RunState& state, Deskt
     m_button->setScaledContents(true);
     m_button->setPixmap(QPixmap(m_folder.path(u"graphic\\system\\button13.jpg")));
     m_button->installEventFilter(this);
+    MakeLabelControl(m_button, QAccessible::Button, QStringLiteral("OK"), [this] { close(); });
+    // OK first: Enter on the window just shown closes it.
+    setTabOrder(m_button, m_links.front());
 
     // Below the visible height: only their first pixels ever show.
     m_thanks = new QLabel(QStringLiteral("Special Thanks"), this);

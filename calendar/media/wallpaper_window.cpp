@@ -5,6 +5,7 @@
 #include "calendar/window/skin_button.h"
 #include "foundation/cp932.h"
 #include "foundation/gui/fonts.h"
+#include "foundation/gui/keyboard_access.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
@@ -43,10 +44,11 @@ const struct {
     QRect at;
     int picture; // "button" & n & ".jpg" and "button" & n & "_set.jpg"
     const char16_t* tip;
+    const char16_t* name; // what a screen reader calls it: the picture's caption
 } kButtons[3] = {
-    {QRect(440, 248, 65, 17), 6, u"壁紙週間スケジューラを終了します"},
-    {QRect(372, 248, 65, 17), 5, u"この曜日に壁紙を設定します"},
-    {QRect(304, 248, 65, 17), 11, u"この曜日の壁紙設定を削除します"},
+    {QRect(440, 248, 65, 17), 6, u"壁紙週間スケジューラを終了します", u"閉じる"},
+    {QRect(372, 248, 65, 17), 5, u"この曜日に壁紙を設定します", u"保存"},
+    {QRect(304, 248, 65, 17), 11, u"この曜日の壁紙設定を削除します", u"削除"},
 };
 
 QString Str(const char16_t* text) {
@@ -123,12 +125,14 @@ void WallpaperWindow::buildControls() {
     m_hscAny->setGeometry(68, 24, 21, 17);
     m_hscAny->setRange(0, 6);
     m_hscAny->setPageStep(1);
+    MakeKeyboardBar(m_hscAny, QStringLiteral("曜日"));
     connect(m_hscAny, &QScrollBar::valueChanged, this, &WallpaperWindow::ShowWeekday);
 
     m_drvList = new QComboBox(this);
     m_drvList->setObjectName(QStringLiteral("drvList"));
     m_drvList->setGeometry(8, 64, 245, 20);
     m_drvList->setStyleSheet(kListStyle);
+    m_drvList->setAccessibleName(QStringLiteral("ドライブ"));
     connect(m_drvList, &QComboBox::currentIndexChanged, this, [this](int index) { onDriveChosen(index); });
 
     m_dirAny = new QListWidget(this);
@@ -156,14 +160,29 @@ void WallpaperWindow::buildControls() {
         button->setObjectName(QStringLiteral("picButton_%1").arg(i));
         button->setGeometry(kButtons[i].at);
         button->setToolTip(Str(kButtons[i].tip));
+        button->setAccessibleName(Str(kButtons[i].name));
+        button->setAccessibleDescription(button->toolTip());
         connect(button, &SkinButton::mouseDown, this,
                 [this](int, Qt::MouseButton pressed) { m_lastRight = pressed == Qt::RightButton; });
-        connect(button, &SkinButton::clicked, this, [this](int index) {
+        connect(button, &SkinButton::mouseClicked, this, [this](int index) {
             if (!m_lastRight)
                 ClickButton(index);
         });
+        connect(button, &SkinButton::activated, this, [this](int index) {
+            m_lastRight = false;
+            ClickButton(index);
+        });
         m_picButton[i] = button;
     }
+
+    m_lblTitle[3]->setBuddy(m_hscAny);
+    m_lblTitle[1]->setBuddy(m_dirAny);
+    m_lblTitle[2]->setBuddy(m_fltAny);
+    m_lblTitle[0]->setBuddy(m_imgAny);
+    // The buttons from left to right, as they stand.
+    setTabOrder(m_fltAny, m_picButton[2]);
+    setTabOrder(m_picButton[2], m_picButton[1]);
+    setTabOrder(m_picButton[1], m_picButton[0]);
 }
 
 bool WallpaperWindow::ShowForm() {

@@ -7,6 +7,7 @@
 #include "calendar/media/viewer_window.h"
 #include "calendar/window/marquee_bar.h"
 #include "calendar/window/missed_alarm_window.h"
+#include "calendar/window/month_grid_view.h"
 #include "calendar/window/picture_preload.h"
 #include "calendar/window/skin_button.h"
 #include "calendar/window/window_places.h"
@@ -28,25 +29,33 @@ namespace {
 struct ButtonPlace {
     int x, y, width, height;
     const char16_t* tooltip;
-    int picture; // "button" & n & ".jpg"; 0 for none
-    int pressed; // "button" & n & "_set.jpg"
+    int picture;          // "button" & n & ".jpg"; 0 for none
+    int pressed;          // "button" & n & "_set.jpg"
+    const char16_t* name; // what a screen reader calls it
 };
 
 const ButtonPlace kButtons[13] = {
-    {4, 4, 23, 23, u"終了します", 1, 1},
-    {608, 4, 23, 23, u"メッセージの配色を変更します", 12, 12},
-    {28, 32, 65, 17, u"カレンダーを表示します", 2, 2},
-    {104, 32, 65, 17, u"Viewerを表示します", 3, 3},
-    {540, 32, 65, 17, u"カレンダー画面を最小化します", 15, 15},
-    {240, 272, 65, 17, u"前月を表示します", 7, 7},
-    {308, 272, 65, 17, u"次月を表示します", 8, 8},
-    {472, 272, 65, 17, u"毎日鳴らすアラームの設定画面を表示します", 9, 9},
-    {540, 272, 65, 17, u"毎週鳴らすアラームの設定画面を表示します", 16, 16},
-    {464, 32, 65, 17, u"バージョン情報を表示します", 17, 17},
-    {256, 32, 65, 17, u"環境設定画面を表示します", 21, 21},
-    {180, 32, 65, 17, u"週間壁紙設定画面を表示します", 25, 25},
-    {256, 48, 65, 17, u"MessageBoardを表示します", 0, 24},
+    {4, 4, 23, 23, u"終了します", 1, 1, u"閉じる"},
+    {608, 4, 23, 23, u"メッセージの配色を変更します", 12, 12, u"配色"},
+    {28, 32, 65, 17, u"カレンダーを表示します", 2, 2, u"カレンダー"},
+    {104, 32, 65, 17, u"Viewerを表示します", 3, 3, u"ビューアー"},
+    {540, 32, 65, 17, u"カレンダー画面を最小化します", 15, 15, u"最小化"},
+    {240, 272, 65, 17, u"前月を表示します", 7, 7, u"前の月"},
+    {308, 272, 65, 17, u"次月を表示します", 8, 8, u"次の月"},
+    {472, 272, 65, 17, u"毎日鳴らすアラームの設定画面を表示します", 9, 9, u"毎日のアラーム"},
+    {540, 272, 65, 17, u"毎週鳴らすアラームの設定画面を表示します", 16, 16, u"毎週のアラーム"},
+    {464, 32, 65, 17, u"バージョン情報を表示します", 17, 17, u"バージョン情報"},
+    {256, 32, 65, 17, u"環境設定画面を表示します", 21, 21, u"環境設定"},
+    {180, 32, 65, 17, u"週間壁紙設定画面を表示します", 25, 25, u"週間壁紙"},
+    {256, 48, 65, 17, u"MessageBoardを表示します", 0, 24, u"メッセージボード"},
 };
+
+// Tab follows the rows as they are seen: the button row, the month (when shown) and the buttons
+// under it, the bar's colours. The exit comes last, so that the window's first stop is CALENDAR
+// and Enter on a window just brought up never ends the program.
+constexpr int kTabOrder[] = {2, 3, 11, 10, 9, 4, 5, 6, 7, 8, 1, 0};
+// The buttons under the month, outside a collapsed window.
+constexpr int kMonthButtons[] = {5, 6, 7, 8};
 
 const char16_t* const kWeekdayTips[7] = {u"日曜日です", u"月曜日です", u"火曜日です", u"水曜日です",
                                          u"木曜日です", u"金曜日です", u"土曜日です"};
@@ -171,14 +180,23 @@ void CalendarWindow::buildControls() {
         button->setObjectName(QStringLiteral("imgButton_%1").arg(i));
         button->setGeometry(place.x, place.y, place.width, place.height);
         button->setToolTip(Str(place.tooltip));
+        button->setAccessibleName(Str(place.name));
+        button->setAccessibleDescription(Str(place.tooltip));
         connect(button, &SkinButton::mouseDown, this,
                 [this](int, Qt::MouseButton b) { m_lastButton = ButtonCode(b); });
-        connect(button, &SkinButton::clicked, this, [this](int index) {
+        connect(button, &SkinButton::mouseClicked, this, [this](int index) {
             if (m_lastButton != 2)
                 onSkinButton(index);
         });
+        connect(button, &SkinButton::activated, this, [this](int index) { ClickSkinButton(index); });
         m_buttons[i] = button;
     }
+    for (size_t k = 1; k < std::size(kTabOrder); ++k)
+        setTabOrder(m_buttons[kTabOrder[k - 1]], m_buttons[kTabOrder[k]]);
+    // MESSAGE shows nothing and does nothing: no stop for the keyboard.
+    m_buttons[12]->setFocusPolicy(Qt::NoFocus);
+    for (int i : kMonthButtons)
+        m_buttons[i]->hide();
 
     const QFont dayFont(GothicFamily(), 12);
 
@@ -275,17 +293,23 @@ void CalendarWindow::ensureGrid() {
     const QFont dayFont(GothicFamily(), 12);
     QFont markFont(GothicFamily());
     markFont.setPointSizeF(8.25);
-    m_picCal = new QWidget(this);
+    m_picCal = new MonthGridView(this);
     m_picCal->setObjectName(QStringLiteral("picCal"));
     m_picCal->setGeometry(kGridAt.x(), kGridAt.y(), 365, 193);
     m_picCal->setAutoFillBackground(true);
     m_picCal->setToolTip(QStringLiteral("カレンダーの線です"));
+    setTabOrder(m_buttons[4], m_picCal);
+    setTabOrder(m_picCal, m_buttons[5]);
+    connect(m_picCal, &MonthGridView::monthRequested, this, &CalendarWindow::showMonthOf);
+    connect(m_picCal, &MonthGridView::dayActivated, this, [this](int index) {
+        // Enter opens the day as a double-click with the left button does.
+        m_lastButton = ButtonCode(Qt::LeftButton);
+        cellDoubleClick(index, false);
+    });
     for (int i = 0; i < 42; ++i) {
-        const int row = i / 7;
-        const int column = i % 7;
         auto* day = new QLabel(m_picCal);
         day->setObjectName(QStringLiteral("lblDay_%1").arg(i));
-        day->setGeometry(52 * column, 32 * row, 49, 29);
+        day->setGeometry(MonthGridView::cellRect(i));
         day->setFont(dayFont);
         day->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         day->setToolTip(kDayTip);
@@ -305,7 +329,8 @@ void CalendarWindow::ensureGrid() {
         m_lblMark[i] = mark;
     }
 
-    m_picCal->show();
+    // Made while collapsed (a change of date, another program's files), it waits for the expansion.
+    m_picCal->setVisible(m_calendarOpen == 1);
 }
 
 QString CalendarWindow::InitWindow() {
@@ -411,6 +436,11 @@ void CalendarWindow::setExpanded(bool expanded) {
         completeBackground();
     m_calendarOpen = expanded ? 1 : 0;
     setFixedSize(kWidth, expanded ? kExpandedHeight : kCollapsedHeight);
+    // Below a collapsed window's edge nothing may take the focus, nor be listed as shown.
+    if (m_picCal)
+        m_picCal->setVisible(expanded);
+    for (int i : kMonthButtons)
+        m_buttons[i]->setVisible(expanded);
 }
 
 void CalendarWindow::applySeason(int season) {
@@ -449,6 +479,7 @@ QString CalendarWindow::SetSchedule(QDate date) {
     m_picCal->setPalette(lines);
     m_view = view;
     renderCells();
+    m_picCal->setMonth(m_view, m_core.settings.Today.date());
     if (m_scheduleWatch)
         m_scheduleWatch->setDays(m_clock.now().date(), date);
     return view.error;
@@ -742,6 +773,7 @@ void CalendarWindow::onSkinButton(int index) {
         if (m_calendarOpen + 1 < 2) {
             // The current month again; the month buttons go on from the browsed month.
             error = SetSchedule(m_clock.now().date());
+            m_picCal->setCurrentDate(StartingCell(m_clock.now().date(), m_core.settings.Today.date()));
             setExpanded(true);
         } else {
             setExpanded(false);
@@ -787,6 +819,16 @@ void CalendarWindow::onSkinButton(int index) {
         // 12 does nothing.
         return;
     }
+    if (!error.isEmpty())
+        m_desktop.ShowMessage(error, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
+}
+
+void CalendarWindow::showMonthOf(QDate date) {
+    // As PREV and NEXT turn the month, with the day the keyboard went to made current.
+    Settings& settings = m_core.settings;
+    settings.ShownDate = QDateTime(QDate(date.year(), date.month(), 1), QTime());
+    const QString error = SetSchedule(date);
+    m_picCal->setCurrentDate(date);
     if (!error.isEmpty())
         m_desktop.ShowMessage(error, Desktop::MessageType::Ok, QString(), Desktop::MessageIcon::Warning);
 }
@@ -872,8 +914,11 @@ void CalendarWindow::cellMouseDown(int, bool markLabel, Qt::MouseButton button, 
 }
 
 void CalendarWindow::cellClick(int index, bool markLabel) {
-    if (!markLabel && m_lblDay[index]->property("tag").toString().isEmpty())
+    const QString tag = m_lblDay[index]->property("tag").toString();
+    if (!markLabel && tag.isEmpty())
         return;
+    // The keyboard goes on from the day last clicked.
+    m_picCal->setCurrentDate(QDate::fromString(tag, QStringLiteral("yyyy/MM/dd")));
     if (m_lastButton == 2)
         showDayMessage(index);
     else

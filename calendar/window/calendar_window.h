@@ -34,6 +34,7 @@ namespace pemika {
 
 class MarqueeBar;
 class MissedAlarmWindow;
+class MonthGridView;
 class SkinButton;
 
 // The program's main window: the message bar with the clock, the skin buttons, and the month
@@ -111,6 +112,8 @@ public:
     AlarmEngine& engine() { return *m_engine; }
     const WakeClient* wakeClient() const { return m_wake.get(); }
     bool isExpanded() const { return m_calendarOpen == 1; }
+    // The month grid, made at the first expansion; null before.
+    MonthGridView* grid() const { return m_picCal; }
     const Marquee& marquee() const { return m_marquee; }
     QMenu* popUpMenu() const { return m_mnuPopUp; }
     QAction* mnuShow() const { return m_mnuShow; }
@@ -160,6 +163,8 @@ private:
     void cellMouseDown(int index, bool markLabel, Qt::MouseButton button, const QPoint& globalPos);
     void cellClick(int index, bool markLabel);
     void cellDoubleClick(int index, bool markLabel);
+    // The keyboard went to a day of another month.
+    void showMonthOf(QDate date);
     void moveTodayColour(QDate today);
     void renderCells();
     QString settingsFile() const;
@@ -176,7 +181,7 @@ private:
     MarqueeBar* m_bar = nullptr;
     Marquee m_marquee;
     std::array<SkinButton*, 13> m_buttons{};
-    QWidget* m_picCal = nullptr;
+    MonthGridView* m_picCal = nullptr;
     std::array<QLabel*, 42> m_lblDay{};
     std::array<QLabel*, 42> m_lblMark{};
     std::array<QLabel*, 10> m_lblTitle{}; // 0..6 weekdays, 7 month, 8 month name, 9 year

@@ -1,6 +1,8 @@
 #include "marquee_bar.h"
 #include "foundation/gui/fonts.h"
+#include "foundation/text.h"
 
+#include <QAccessibleWidget>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,9 +37,37 @@ private:
     const MarqueeColors* m_colors;
 };
 
+// The bar for screen readers: a text whose name is the message. Its sliding label would only say
+// the message again, so the clock is its one child.
+class BarAccessible final : public QAccessibleWidget {
+public:
+    explicit BarAccessible(MarqueeBar* bar) : QAccessibleWidget(bar, QAccessible::StaticText) {}
+
+    MarqueeBar* bar() const { return static_cast<MarqueeBar*>(widget()); }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? bar()->message() : QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(bar()->clockBox()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == bar()->clockBox() ? 0 : -1;
+    }
+};
+
+QAccessibleInterface* BarFactory(const QString& className, QObject* object) {
+    return className == u"pemika::MarqueeBar" ? new BarAccessible(static_cast<MarqueeBar*>(object)) : nullptr;
+}
+
 } // namespace
 
 MarqueeBar::MarqueeBar(QWidget* parent) : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&BarFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("picMrq"));
     setGeometry(28, 4, 577, 25);
     setToolTip(QStringLiteral("メッセージを表示します"));
@@ -94,9 +124,18 @@ void MarqueeBar::setTime(const QString& hhmm) {
     m_time->setText(hhmm);
 }
 
+QString MarqueeBar::message() const {
+    return TrimSpaces(m_text->text());
+}
+
 void MarqueeBar::sync(const Marquee& marquee) {
-    if (m_text->text() != marquee.text())
+    if (m_text->text() != marquee.text()) {
         m_text->setText(marquee.text());
+        if (QAccessible::isActive()) {
+            QAccessibleEvent renamed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
+    }
     if (m_text->x() != marquee.x())
         m_text->move(marquee.x(), m_text->y());
 }

@@ -8,6 +8,7 @@
 namespace pemika {
 
 // The message bar `picMrq`: colour bands, the clock box at its left end and the sliding text.
+// Screen readers see it as a text named with the whole message, wherever the slide stands.
 class MarqueeBar final : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,9 @@ public:
     void prepareText(const QString& message, const QString& hhmm);
 
     QLabel* lblMrq() const { return m_text; }
+    QWidget* clockBox() const { return m_clock; }
+    // The message shown, whole.
+    QString message() const;
 
 signals:
     void clicked();

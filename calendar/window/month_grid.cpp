@@ -114,4 +114,53 @@ QDate NextMonth(QDate date) {
     return QDate(date.year(), date.month(), 1).addMonths(1);
 }
 
+QString DayCellName(const DayCell& cell) {
+    const QDate date = QDate::fromString(cell.tag, QStringLiteral("yyyy/MM/dd"));
+    if (!date.isValid())
+        return {};
+    static const char16_t* const kWeekdays[7] = {u"日曜日", u"月曜日", u"火曜日", u"水曜日",
+                                                 u"木曜日", u"金曜日", u"土曜日"};
+    QStringList parts{QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day()),
+                      QString::fromUtf16(kWeekdays[WeekdayIndex(date)])};
+    if (!cell.holiday.isEmpty())
+        parts.append(cell.holiday);
+    if (!cell.markTag.isEmpty())
+        parts.append(QStringLiteral("予定あり"));
+    return parts.join(u' ');
+}
+
+QDate MoveInGrid(QDate current, GridMove move) {
+    switch (move) {
+    case GridMove::Left:
+        return current.addDays(-1);
+    case GridMove::Right:
+        return current.addDays(1);
+    case GridMove::Up:
+        return current.addDays(-7);
+    case GridMove::Down:
+        return current.addDays(7);
+    case GridMove::PreviousMonth:
+        return current.addMonths(-1);
+    case GridMove::NextMonth:
+        return current.addMonths(1);
+    case GridMove::FirstDay:
+        return QDate(current.year(), current.month(), 1);
+    case GridMove::LastDay:
+        return QDate(current.year(), current.month(), current.daysInMonth());
+    }
+    return current;
+}
+
+QDate StartingCell(QDate month, QDate today) {
+    if (today.year() == month.year() && today.month() == month.month())
+        return today;
+    return QDate(month.year(), month.month(), 1);
+}
+
+int CellOfDate(const MonthView& view, QDate date) {
+    if (date.year() != view.year || date.month() != view.month)
+        return -1;
+    return WeekdayIndex(QDate(view.year, view.month, 1)) + date.day() - 1;
+}
+
 } // namespace pemika

@@ -51,4 +51,18 @@ MonthView BuildMonth(QDate date, QDate today, const Catalogues& catalogues, bool
 QDate PreviousMonth(QDate date);
 QDate NextMonth(QDate date);
 
+// What a screen reader says for a cell: "2026年11月23日 月曜日 勤労感謝の日 予定あり". A day has
+// plans when it has a day file (its face-mark shows); a cell outside the month says nothing.
+QString DayCellName(const DayCell& cell);
+
+// The keys that move the grid's current cell.
+enum class GridMove { Left, Right, Up, Down, PreviousMonth, NextMonth, FirstDay, LastDay };
+// Where the current cell goes from `current`; it may leave the month, which the grid then follows.
+// A change of month keeps the day, or the month's last day when it is shorter.
+QDate MoveInGrid(QDate current, GridMove move);
+// The cell a month's grid starts on: today in today's month, the 1st in any other.
+QDate StartingCell(QDate month, QDate today);
+// The index of the cell showing `date`; -1 when the grid does not show it.
+int CellOfDate(const MonthView& view, QDate date);
+
 } // namespace pemika

@@ -1,7 +1,13 @@
 #include "skin_button.h"
 
+#include "foundation/gui/keyboard_access.h"
+
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace pemika {
 
@@ -17,8 +23,21 @@ QPixmap LoadPicture(const QString& path, QString* error) {
     return QPixmap::fromImage(image);
 }
 
-SkinButton::SkinButton(int index, QWidget* parent) : QLabel(parent), m_index(index) {
-    setScaledContents(true);
+SkinButton::SkinButton(int index, QWidget* parent) : QAbstractButton(parent), m_index(index) {
+    // Tab reaches it; a click gives it no focus, so the mouse sees the button as it always was.
+    setFocusPolicy(Qt::TabFocus);
+    // The mouse events below never reach QAbstractButton: its clicks come from the keyboard or a
+    // screen reader only.
+    connect(this, &QAbstractButton::clicked, this, [this] { emit activated(m_index); });
+    connect(this, &QAbstractButton::pressed, this, [this] {
+        loadPressedPictures();
+        update();
+    });
+    connect(this, &QAbstractButton::released, this, [this] { update(); });
+}
+
+QSize SkinButton::sizeHint() const {
+    return m_normal.isNull() ? QSize(65, 17) : m_normal.deviceIndependentSize().toSize();
 }
 
 void SkinButton::setPictures(const QPixmap& normal, const QString& pressedPath, const QString& releasedPath) {
@@ -26,28 +45,62 @@ void SkinButton::setPictures(const QPixmap& normal, const QString& pressedPath, 
     m_pressedPath = pressedPath;
     m_releasedPath = releasedPath;
     m_loaded = false;
-    setPixmap(m_normal);
+    m_shown = m_normal;
+    update();
 }
 
-void SkinButton::mousePressEvent(QMouseEvent* event) {
-    m_down = event->button();
+void SkinButton::loadPressedPictures() {
     if (!m_loaded) {
         // A missing pressed picture only leaves the button looking unpressed.
         m_pressed = QPixmap(m_pressedPath);
         m_released = m_releasedPath.isEmpty() ? m_normal : QPixmap(m_releasedPath);
         m_loaded = true;
     }
+}
+
+void SkinButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Held down by Space or a screen reader's press: the pressed picture, as under the mouse.
+    QPixmap shown = isDown() && !m_pressed.isNull() ? m_pressed : m_shown;
+    if (!isEnabled() && !shown.isNull()) {
+        // Greyed as a disabled picture label always was.
+        QStyleOption option;
+        option.initFrom(this);
+        shown = style()->generatedIconPixmap(QIcon::Disabled, shown, &option);
+    }
+    if (!shown.isNull())
+        painter.drawPixmap(rect(), shown);
+    if (hasFocus())
+        PaintFocusMark(painter, rect());
+}
+
+void SkinButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void SkinButton::mousePressEvent(QMouseEvent* event) {
+    m_down = event->button();
+    loadPressedPictures();
     emit mouseDown(m_index, m_down);
-    if (m_down != Qt::RightButton && !m_pressed.isNull())
-        setPixmap(m_pressed);
+    if (m_down != Qt::RightButton && !m_pressed.isNull()) {
+        m_shown = m_pressed;
+        update();
+    }
 }
 
 void SkinButton::mouseReleaseEvent(QMouseEvent* event) {
     const Qt::MouseButton down = std::exchange(m_down, Qt::NoButton);
-    if (down != Qt::RightButton && !m_released.isNull())
-        setPixmap(m_released);
+    if (down != Qt::RightButton && !m_released.isNull()) {
+        m_shown = m_released;
+        update();
+    }
     if (down != Qt::NoButton && rect().contains(event->position().toPoint()))
-        emit clicked(m_index);
+        emit mouseClicked(m_index);
 }
 
 } // namespace pemika

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLabel>
+#include <QAbstractButton>
 #include <QPixmap>
 
 namespace pemika {
@@ -11,8 +11,10 @@ int ButtonCode(Qt::MouseButton button);
 QPixmap LoadPicture(const QString& path, QString* error);
 
 // A picture button: the pressed picture while the left or middle button is held. The window
-// decides what a click means (a press with the right button makes the click do nothing).
-class SkinButton final : public QLabel {
+// decides what a mouse click means (a press with the right button makes the click do nothing).
+// It is also a button of the keyboard and of screen readers: reached by Tab, pressed with Space or
+// Enter, and by an assistive technology's "press" action.
+class SkinButton final : public QAbstractButton {
     Q_OBJECT
 public:
     SkinButton(int index, QWidget* parent);
@@ -22,22 +24,34 @@ public:
     void setPictures(const QPixmap& normal, const QString& pressedPath,
                      const QString& releasedPath = QString());
     int index() const { return m_index; }
+    // The picture shown now.
+    const QPixmap& picture() const { return m_shown; }
+
+    QSize sizeHint() const override;
 
 signals:
     void mouseDown(int index, Qt::MouseButton button);
-    void clicked(int index);
+    // A mouse button went up inside the button after it went down there, whichever button it was.
+    void mouseClicked(int index);
+    // Space, Enter or a screen reader pressed it: a click with the left button.
+    void activated(int index);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void loadPressedPictures();
+
     int m_index;
     QPixmap m_normal;
     QString m_pressedPath;
     QString m_releasedPath;
     QPixmap m_pressed;
     QPixmap m_released;
+    QPixmap m_shown;
     bool m_loaded = false;
     Qt::MouseButton m_down = Qt::NoButton;
 };
