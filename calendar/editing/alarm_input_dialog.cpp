@@ -158,9 +158,9 @@ void AlarmInputDialog::buildControls() {
 
     MakeSkinButtons(this, kButtons, m_picButton, &m_lastButton, [this](int index) { onSkinButton(index); });
 
-    const std::pair<int, QWidget*> buddies[] = {
-        {0, m_hscAny[0]}, {30, m_hscAny[6]}, {1, m_hscAny[1]},  {2, m_hscAny[2]},    {3, m_hscAny[3]},
-        {4, m_hscAny[5]}, {31, m_txtAny[1]}, {32, m_txtAny[0]}, {33, m_lblTitle[6]}, {5, m_lstAny}};
+    const std::pair<int, QWidget*> buddies[] = {{0, m_hscAny[0]},  {30, m_hscAny[6]}, {1, m_hscAny[1]},
+                                                {2, m_hscAny[2]},  {3, m_hscAny[3]},  {4, m_hscAny[5]},
+                                                {31, m_txtAny[1]}, {32, m_txtAny[0]}, {5, m_lstAny}};
     for (const auto& [title, field] : buddies)
         m_lblTitle[title]->setBuddy(field);
     // Down the left column, down the right one, then the buttons under it row by row.

@@ -96,11 +96,11 @@ class LabelControlAccessible final : public QAccessibleWidget {
 public:
     LabelControlAccessible(QLabel* label, QAccessible::Role role) : QAccessibleWidget(label, role) {}
 
+    // Without a name of its own the label says its text, never its buddy's.
     QString text(QAccessible::Text t) const override {
-        QString text = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && text.isEmpty())
-            text = static_cast<QLabel*>(widget())->text();
-        return text;
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
