@@ -29,11 +29,16 @@ BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
     textBox(1, QRect(8, 56, 176, 20), 20);
     AddLabel(QStringLiteral("lblDummy_2"), QStringLiteral("ディレクトリ"), QRect(192, 42, 170, 14));
     textBox(2, QRect(192, 56, 176, 20), 20);
+    // Each caption names the field under it, for screen readers.
+    for (int i = 0; i < 3; ++i)
+        findChild<QLabel*>(QStringLiteral("lblDummy_%1").arg(i))->setBuddy(m_text[static_cast<size_t>(i)]);
     connect(AddButton(QStringLiteral("cmdAny_2"), QStringLiteral("追加"), QRect(376, 54, 64, 24)),
             &QPushButton::clicked, this, &BasicSettingsPage::AddMember);
 
-    AddLabel(QStringLiteral("lblDummy_3"), QStringLiteral("メンバーリスト"), QRect(8, 80, 200, 14));
+    QLabel* listCaption =
+        AddLabel(QStringLiteral("lblDummy_3"), QStringLiteral("メンバーリスト"), QRect(8, 80, 200, 14));
     m_list = new QListWidget(picDummy());
+    listCaption->setBuddy(m_list);
     m_list->setObjectName(QStringLiteral("lstAny"));
     m_list->setGeometry(8, 94, 432, 86);
     m_list->setFont(PageFont(false, 12));
@@ -55,6 +60,11 @@ BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
              QStringLiteral("警告３  スケジュールを変更したのに保存しないで終了しようとした時"),
              QRect(8, 256, 500, 14));
     textBox(5, QRect(8, 270, 500, 20), 160);
+    for (int i = 3; i < 6; ++i) {
+        findChild<QLabel*>(QStringLiteral("lblDummy_%1").arg(i + 1))
+            ->setBuddy(m_text[static_cast<size_t>(i)]);
+        m_text[static_cast<size_t>(i)]->setAccessibleDescription(QStringLiteral("@crlf : 改行"));
+    }
 
     // Pemika's alarms ring only while it runs. Not a settings key: the desktop's own autostart
     // entry is the setting, so it holds whichever program folder is in use.

@@ -15,6 +15,7 @@ LogWindow::LogWindow(QWidget* parent)
     setFixedSize(594, 239);
     const QFont font = ConfigWindow::PageFont();
     m_list->setObjectName(QStringLiteral("lstLog"));
+    m_list->setAccessibleName(QStringLiteral("ログ"));
     m_list->setGeometry(0, 0, 594, 203);
     m_list->setFont(font);
     m_ok->setObjectName(QStringLiteral("Command1"));

@@ -1,6 +1,7 @@
 #include "screen_settings_page.h"
 
 #include "foundation/cp932.h"
+#include "foundation/gui/keyboard_access.h"
 #include "foundation/text.h"
 
 #include <QDir>
@@ -30,20 +31,24 @@ ScreenSettingsPage::ScreenSettingsPage(ConfigContext& context, QWidget* parent)
     : ConfigWindow(context, QStringLiteral("frmSKE003"), QStringLiteral("カレンダー画面設定"),
                    QSize(634, 295), 0, 3, parent, Qt::Dialog) {
     setAttribute(Qt::WA_DeleteOnClose);
-    auto chooser = [this](int index, int maximum, const QRect& place) {
+    auto chooser = [this](int index, int maximum, const QRect& place, QLabel* caption) {
         auto* bar = new QScrollBar(Qt::Horizontal, picDummy());
         bar->setObjectName(QStringLiteral("hscAny_%1").arg(index));
         bar->setGeometry(place);
         bar->setRange(0, maximum);
+        MakeKeyboardBar(bar, caption->text());
+        caption->setBuddy(bar);
         m_chooser[static_cast<size_t>(index)] = bar;
     };
 
     // Upper half: the pictures.
-    AddLabel(QStringLiteral("lblDummy_2"), QStringLiteral("壁紙の設定"), QRect(8, 4, 200, 14));
+    QLabel* pictures =
+        AddLabel(QStringLiteral("lblDummy_2"), QStringLiteral("壁紙の設定"), QRect(8, 4, 200, 14));
     AddLabel(QStringLiteral("lblDummy_0"), QString(), QRect(8, 20, 200, 18))->setStyleSheet(kCaptionStyle);
-    chooser(0, 15, QRect(210, 20, 36, 18));
+    chooser(0, 15, QRect(210, 20, 36, 18), pictures);
     m_files = new QListWidget(picDummy());
     m_files->setObjectName(QStringLiteral("fltAny_0"));
+    m_files->setAccessibleName(QStringLiteral("ファイル"));
     m_files->setGeometry(8, 42, 238, 80);
     m_files->setFont(PageFont());
     connect(AddButton(QStringLiteral("cmdAny_2"), QStringLiteral("設定"), QRect(8, 126, 60, 24)),
@@ -71,15 +76,19 @@ ScreenSettingsPage::ScreenSettingsPage(ConfigContext& context, QWidget* parent)
 
     // Lower half: the colours.
     AddLine(QRect(8, 160, 504, 2));
-    AddLabel(QStringLiteral("lblDummy_8"), QStringLiteral("カラー設定"), QRect(8, 166, 200, 14));
+    QLabel* colours =
+        AddLabel(QStringLiteral("lblDummy_8"), QStringLiteral("カラー設定"), QRect(8, 166, 200, 14));
     AddLabel(QStringLiteral("lblDummy_9"), QString(), QRect(8, 182, 200, 18))->setStyleSheet(kCaptionStyle);
-    chooser(1, 5, QRect(210, 182, 36, 18));
+    chooser(1, 5, QRect(210, 182, 36, 18), colours);
     AddLabel(QStringLiteral("lblDummy_10"), QStringLiteral("暗    →   中   →    明"),
              QRect(276, 166, 164, 14));
     const QString colourNames[] = {QStringLiteral("赤"), QStringLiteral("緑"), QStringLiteral("青")};
     for (int c = 0; c < 3; ++c) {
-        AddLabel(QStringLiteral("lblRGB_%1").arg(c), colourNames[c], QRect(256, 184 + c * 20, 18, 16));
+        QLabel* name =
+            AddLabel(QStringLiteral("lblRGB_%1").arg(c), colourNames[c], QRect(256, 184 + c * 20, 18, 16));
         auto* bar = new QScrollBar(Qt::Horizontal, picDummy());
+        MakeKeyboardBar(bar, colourNames[c]);
+        name->setBuddy(bar);
         bar->setObjectName(QStringLiteral("hscRGB_%1").arg(c));
         bar->setGeometry(276, 184 + c * 20, 156, 16);
         bar->setRange(0, 255);
@@ -184,12 +193,15 @@ void ScreenSettingsPage::showPicture(QLabel* image, const QString& name) {
 
 void ScreenSettingsPage::showSlot(int slot) {
     lblDummy(0)->setText(PictureSlotNames().value(slot));
+    // The bar's number means nothing read aloud: its description says what it stands on.
+    m_chooser[0]->setAccessibleDescription(lblDummy(0)->text());
     showPicture(m_assigned, m_values.pictures[static_cast<size_t>(slot)]);
     lblDummy(1)->setText(SlotDescription(slot));
 }
 
 void ScreenSettingsPage::showItem(int item) {
     lblDummy(9)->setText(ColorItemNames().value(item));
+    m_chooser[1]->setAccessibleDescription(lblDummy(9)->text());
     for (QLabel* day : m_days)
         day->setVisible(item >= 4);
     setBars(ReadColour(m_values.colours[static_cast<size_t>(item)]));

@@ -66,6 +66,7 @@ SyncAccountDialog::SyncAccountDialog(const SyncAccount& account, Desktop& deskto
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_calendars->setObjectName(QStringLiteral("tblCalendars"));
+    m_calendars->setAccessibleName(QStringLiteral("カレンダー"));
     m_calendars->setHorizontalHeaderLabels({QStringLiteral("カレンダー"), QStringLiteral("アラームにする"),
                                             QStringLiteral("再生するファイル"), QString()});
     m_calendars->verticalHeader()->hide();

@@ -36,6 +36,8 @@ SyncPage::SyncPage(ConfigContext& context, SecretStore& secrets, QWidget* parent
                              QRect(8, 6, 404, 36));
     about->setWordWrap(true);
     m_list->setObjectName(QStringLiteral("lstAccounts"));
+    m_list->setAccessibleName(QStringLiteral("アカウント"));
+    about->setBuddy(m_list);
     m_list->setGeometry(8, 46, 404, 212);
     m_list->setFont(PageFont());
     m_status = AddLabel(QStringLiteral("lblStatus"), QString(), QRect(8, 266, 404, 24), false);

@@ -31,8 +31,12 @@ UtilityPage::UtilityPage(ConfigContext& context, QWidget* parent)
                                 QRect(8, top, 520, height), true, kDescriptionColour);
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return AddButton(QStringLiteral("cmdAny_%1").arg(button), caption,
-                         QRect(8, top + height + 2, 200, 24));
+        QPushButton* run =
+            AddButton(QStringLiteral("cmdAny_%1").arg(button), caption, QRect(8, top + height + 2, 200, 24));
+        // What the text above says, for a screen reader on the button.
+        run->setAccessibleDescription(lines.join(u' ').simplified());
+        text->setBuddy(run);
+        return run;
     };
     connect(
         block(19,
