@@ -152,6 +152,7 @@ void AlarmInputDialog::buildControls() {
     m_lstAny->setObjectName(QStringLiteral("lstAny"));
     m_lstAny->setGeometry(296, 210, 336, 140);
     m_lstAny->setToolTip(QStringLiteral("アラームのリストです"));
+    m_lstAny->setAccessibleName(QStringLiteral("アラームリスト"));
     QFont listFont(GothicFamily());
     listFont.setPointSizeF(9.75);
     m_lstAny->setFont(listFont);
@@ -240,6 +241,8 @@ QString AlarmInputDialog::prepareInput() {
     m_txtAny[0]->setEnabled(true);
     m_txtAny[0]->clear();
     m_txtAny[1]->setEnabled(dateMode);
+    // "T" opens a date's extended message only: no stop of the keyboard in the other modes.
+    m_lblAdv->setFocusPolicy(dateMode ? Qt::TabFocus : Qt::NoFocus);
     m_txtAny[1]->clear();
     m_txtAny[1]->setPlaceholderText(QString());
     m_txtAny[1]->setFont(m_boxFont);

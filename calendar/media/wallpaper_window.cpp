@@ -139,6 +139,7 @@ void WallpaperWindow::buildControls() {
     m_dirAny->setObjectName(QStringLiteral("dirAny"));
     m_dirAny->setGeometry(8, 84, 245, 76);
     m_dirAny->setStyleSheet(kListStyle);
+    m_dirAny->setAccessibleName(QStringLiteral("フォルダリスト"));
     connect(m_dirAny, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { onFolderChosen(item->data(Qt::UserRole).toString()); });
 
@@ -146,6 +147,7 @@ void WallpaperWindow::buildControls() {
     m_fltAny->setObjectName(QStringLiteral("fltAny"));
     m_fltAny->setGeometry(8, 180, 245, 90);
     m_fltAny->setStyleSheet(kListStyle);
+    m_fltAny->setAccessibleName(QStringLiteral("ファイルリスト"));
     connect(m_fltAny, &QListWidget::currentRowChanged, this, [this](int row) { onFileChosen(row); });
     connect(m_fltAny, &QListWidget::itemDoubleClicked, this, [this] { ClickButton(1); });
 

@@ -39,6 +39,8 @@ BasicSettingsPage::BasicSettingsPage(ConfigContext& context, QWidget* parent)
         AddLabel(QStringLiteral("lblDummy_3"), QStringLiteral("メンバーリスト"), QRect(8, 80, 200, 14));
     m_list = new QListWidget(picDummy());
     listCaption->setBuddy(m_list);
+    // A list takes no name from its caption: it is given one.
+    m_list->setAccessibleName(listCaption->text());
     m_list->setObjectName(QStringLiteral("lstAny"));
     m_list->setGeometry(8, 94, 432, 86);
     m_list->setFont(PageFont(false, 12));

@@ -88,6 +88,52 @@ private:
     std::function<void()> m_activate;
 };
 
+// The keys of a scroll bar that chooses a value. A QScrollBar inverts its controls (for the wheel),
+// which would make Right lower the value: right and up raise it here, left and down lower it.
+class BarKeys final : public QObject {
+public:
+    explicit BarKeys(QAbstractSlider* bar) : QObject(bar), m_bar(bar) { bar->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+        switch (key->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            action = QAbstractSlider::SliderSingleStepAdd;
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            action = QAbstractSlider::SliderSingleStepSub;
+            break;
+        case Qt::Key_PageUp:
+            action = QAbstractSlider::SliderPageStepAdd;
+            break;
+        case Qt::Key_PageDown:
+            action = QAbstractSlider::SliderPageStepSub;
+            break;
+        case Qt::Key_Home:
+            action = QAbstractSlider::SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = QAbstractSlider::SliderToMaximum;
+            break;
+        default:
+            return false;
+        }
+        m_bar->triggerAction(action);
+        return true;
+    }
+
+private:
+    QAbstractSlider* m_bar;
+};
+
 LabelControl* ControlOf(const QObject* label) {
     return label->findChild<LabelControl*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -175,6 +221,7 @@ void ShowFocusRing(QWidget* widget) {
 void MakeKeyboardBar(QAbstractSlider* bar, const QString& name) {
     bar->setFocusPolicy(Qt::TabFocus);
     bar->setAccessibleName(name);
+    new BarKeys(bar);
     ShowFocusRing(bar);
 }
 

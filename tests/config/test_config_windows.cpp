@@ -9,9 +9,11 @@
 #include "foundation/gui/qt_desktop.h"
 #include "foundation/profile_file.h"
 
+#include "keyboard_walk.h"
 #include "temp_program_folder.h"
 #include "test_pictures.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -487,4 +489,38 @@ TEST_F(ConfigWindowTest, WakeBoxWritesItsKeyAndANoteSaysWhyTheHelperCannotWakeTh
         page->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(ConfigWindowTest, TheScreenPageIsReachedByTabAndItsBarsAreNamedAndMovedWithTheKeys) {
+    MenuWindow menu(m_context);
+    ASSERT_TRUE(menu.ShowForm());
+    menu.cmdAny(1)->click();
+    ScreenSettingsPage* page = menu.screenPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(page));
+    page->hscAny(0)->setFocus(Qt::TabFocusReason);
+    QStringList expected{QStringLiteral("hscAny_0"), QStringLiteral("fltAny_0"), QStringLiteral("cmdAny_2"),
+                         QStringLiteral("hscAny_1"), QStringLiteral("hscRGB_0"), QStringLiteral("hscRGB_1"),
+                         QStringLiteral("hscRGB_2")};
+    for (int p = 5; p <= 10; ++p)
+        expected.append(QStringLiteral("cmdAny_%1").arg(p));
+    expected << QStringLiteral("cmdAny_4") << QStringLiteral("cmdAny_3") << QStringLiteral("cmdAny_0")
+             << QStringLiteral("cmdAny_1");
+    EXPECT_EQ(pemika::testing::TabStops(), expected);
+
+    // The chooser says its caption's name and, as its description, what it stands on.
+    QAccessibleInterface* chooser = QAccessible::queryAccessibleInterface(page->hscAny(0));
+    EXPECT_EQ(chooser->text(QAccessible::Name), S(u"壁紙の設定"));
+    EXPECT_EQ(chooser->text(QAccessible::Description), S(u"春の壁紙(４月～６月)"));
+    QTest::keyClick(page->hscAny(0), Qt::Key_Right);
+    EXPECT_EQ(page->hscAny(0)->value(), 1);
+    EXPECT_EQ(chooser->text(QAccessible::Description), page->lblDummy(0)->text());
+    auto* red = page->findChild<QScrollBar*>(QStringLiteral("hscRGB_0"));
+    ASSERT_TRUE(red);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(red)->text(QAccessible::Name), S(u"赤"));
+    const int before = red->value();
+    QTest::keyClick(red, Qt::Key_Left);
+    EXPECT_EQ(red->value(), std::max(0, before - 1));
+    QTest::keyClick(red, Qt::Key_End);
+    EXPECT_EQ(red->value(), 255);
 }

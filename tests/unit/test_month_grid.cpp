@@ -216,6 +216,77 @@ TEST(MonthGrid, SeasonsAndMonthSteps) {
     EXPECT_EQ(PreviousMonth(QDate(2002, 1, 15)), QDate(2001, 12, 1));
 }
 
+TEST(MonthGrid, ACellSaysItsDateWeekdayHolidayAndPlans) {
+    TempProgramFolder dir;
+    dir.writeRecords(kAlarmFolder + DayFileName(QDate(2026, 11, 23)), {S(u";0")});
+    dir.writeRecords(kAlarmFolder + DayFileName(QDate(2026, 11, 14)), {S(u";5"), S(u"07:00@na@nb")});
+    // November 2026 starts on a Sunday: cell n - 1 is day n.
+    const MonthView view = BuildMonth(QDate(2026, 11, 1), QDate(2026, 11, 10), WithHolidays({}), true, true,
+                                      dir.folder(), kAlarmFolder);
+    const struct {
+        int cell;
+        const char16_t* name;
+    } cases[] = {
+        {1, u"2026年11月2日 月曜日"},                         // a plain day
+        {0, u"2026年11月1日 日曜日"},                         // a Sunday: red, but no holiday to name
+        {2, u"2026年11月3日 火曜日 文化の日"},                // a holiday without plans
+        {13, u"2026年11月14日 土曜日 予定あり"},              // plans: a day file
+        {22, u"2026年11月23日 月曜日 勤労感謝の日 予定あり"}, // both
+        {9, u"2026年11月10日 火曜日"},                        // today says nothing more
+        {30, u""},                                            // after the month's end
+        {41, u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DayCellName(view.cells[static_cast<size_t>(c.cell)]), S(c.name)) << c.cell;
+
+    // A day file with no face-mark record still means plans; a server calendar's mark too.
+    DayCell cell;
+    cell.tag = QStringLiteral("2026/12/14");
+    cell.markTag = QStringLiteral("0");
+    EXPECT_EQ(DayCellName(cell), S(u"2026年12月14日 月曜日 予定あり"));
+}
+
+TEST(MonthGrid, TheKeysMoveTheCurrentDayAcrossTheMonthsEdges) {
+    const struct {
+        QDate from;
+        GridMove move;
+        QDate to;
+    } cases[] = {
+        {QDate(2002, 3, 30), GridMove::Right, QDate(2002, 3, 31)},
+        {QDate(2002, 3, 31), GridMove::Right, QDate(2002, 4, 1)}, // into the next month
+        {QDate(2002, 3, 1), GridMove::Left, QDate(2002, 2, 28)},
+        {QDate(2002, 3, 30), GridMove::Down, QDate(2002, 4, 6)},
+        {QDate(2002, 3, 2), GridMove::Up, QDate(2002, 2, 23)},
+        {QDate(2002, 12, 28), GridMove::Down, QDate(2003, 1, 4)},      // and into the next year
+        {QDate(2002, 1, 31), GridMove::NextMonth, QDate(2002, 2, 28)}, // the shorter month's last day
+        {QDate(2004, 1, 31), GridMove::NextMonth, QDate(2004, 2, 29)},
+        {QDate(2002, 3, 31), GridMove::PreviousMonth, QDate(2002, 2, 28)},
+        {QDate(2002, 12, 15), GridMove::NextMonth, QDate(2003, 1, 15)},
+        {QDate(2002, 1, 15), GridMove::PreviousMonth, QDate(2001, 12, 15)},
+        {QDate(2002, 3, 17), GridMove::FirstDay, QDate(2002, 3, 1)},
+        {QDate(2002, 2, 10), GridMove::LastDay, QDate(2002, 2, 28)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MoveInGrid(c.from, c.move), c.to)
+            << c.from.toString().toStdString() << " " << static_cast<int>(c.move);
+}
+
+TEST(MonthGrid, TheCurrentCellStartsOnTodayOrTheFirst) {
+    EXPECT_EQ(StartingCell(QDate(2002, 3, 1), QDate(2002, 3, 30)), QDate(2002, 3, 30));
+    EXPECT_EQ(StartingCell(QDate(2002, 4, 20), QDate(2002, 3, 30)), QDate(2002, 4, 1));
+    EXPECT_EQ(StartingCell(QDate(2003, 3, 20), QDate(2002, 3, 30)), QDate(2003, 3, 1));
+
+    TempProgramFolder dir;
+    const MonthView march = BuildMonth(QDate(2002, 3, 1), QDate(2002, 3, 30), WithHolidays({}), true, false,
+                                       dir.folder(), kAlarmFolder);
+    // 1 March 2002 is a Friday: cell 5.
+    EXPECT_EQ(CellOfDate(march, QDate(2002, 3, 1)), 5);
+    EXPECT_EQ(CellOfDate(march, QDate(2002, 3, 31)), 35);
+    EXPECT_EQ(march.cells[35].caption, QStringLiteral("31"));
+    EXPECT_EQ(CellOfDate(march, QDate(2002, 4, 1)), -1);
+    EXPECT_EQ(CellOfDate(march, QDate(2001, 3, 1)), -1);
+}
+
 TEST(Marquee, SlideTakes247StepsAndStopsAtRest) {
     Marquee marquee;
     marquee.MrqStart(QStringLiteral("  spaced  "));

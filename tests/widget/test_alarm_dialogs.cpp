@@ -11,9 +11,11 @@
 #include "foundation/record_file.h"
 
 #include "fake_viewer.h"
+#include "keyboard_walk.h"
 #include "temp_program_folder.h"
 #include "test_pictures.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -1016,4 +1018,114 @@ TEST_F(AdvancedDialogTest, AFailedLoadEmptiesTheTextsAndTheFirstAlarmAndSaveLeav
     EXPECT_TRUE(warnings()[0].contains(QStringLiteral("AdMessage_20020311.txt")))
         << warnings()[0].toStdString();
     EXPECT_TRUE(QFileInfo(m_dir.path(kAlarm + QStringLiteral("AdMessage_20020311.txt"))).isDir());
+}
+
+// --- The keyboard and screen readers ---
+
+TEST_F(AlarmDialogTest, TabReachesEveryFieldDownTheColumnsAndTheLabelsNameThem) {
+    open(QDate(2002, 3, 9), 0, 6 + 3);
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(&dialog()));
+    const QStringList date = pemika::testing::TabStops();
+    EXPECT_EQ(date,
+              QStringList({QStringLiteral("hscAny_0"), QStringLiteral("hscAny_1"), QStringLiteral("hscAny_2"),
+                           QStringLiteral("hscAny_3"), QStringLiteral("hscAny_4"), QStringLiteral("hscAny_5"),
+                           QStringLiteral("fltMovie"), QStringLiteral("picButton_2"),
+                           QStringLiteral("lblAdv"), QStringLiteral("txtAny_1"), QStringLiteral("txtAny_0"),
+                           // the face-marks are one stop, the chosen mark
+                           QStringLiteral("lblTitle_9"), QStringLiteral("lstAny"),
+                           QStringLiteral("picButton_4"), QStringLiteral("picButton_5"),
+                           QStringLiteral("picButton_6"), QStringLiteral("picButton_0"),
+                           QStringLiteral("picButton_3"), QStringLiteral("picButton_1")}));
+    const struct {
+        const char* field;
+        const char16_t* name;
+    } named[] = {{"hscAny_0", u"年"},
+                 {"hscAny_1", u"月"},
+                 {"hscAny_3", u"時"},
+                 {"hscAny_4", u"分"},
+                 {"hscAny_5", u"メンバー"},
+                 {"fltMovie", u"ファイル"},
+                 {"txtAny_1", u"TODAY MESSAGE"},
+                 {"txtAny_0", u"ALARM MESSAGE"},
+                 {"lstAny", u"アラームリスト"},
+                 {"picButton_0", u"保存"},
+                 {"picButton_4", u"追加"},
+                 {"lblAdv", u"拡張設定"},
+                 {"lblTitle_9", u"(3)"}};
+    for (const auto& n : named) {
+        QWidget* field = dialog().findChild<QWidget*>(QString::fromLatin1(n.field));
+        ASSERT_TRUE(field) << n.field;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), S(n.name))
+            << n.field;
+    }
+    EXPECT_EQ(label(QStringLiteral("lblTitle_31"))->buddy(), box(1));
+    EXPECT_EQ(label(QStringLiteral("lblTitle_0"))->buddy(), bar(0));
+
+    // Week mode: no date bars, no TODAY MESSAGE, no face-marks, no "T".
+    dialog().hide();
+    open(QDate(2002, 3, 9), 2);
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(&dialog()));
+    bar(6)->setFocus(Qt::TabFocusReason);
+    const QStringList week = pemika::testing::TabStops();
+    EXPECT_EQ(week.mid(0, 4), QStringList({QStringLiteral("hscAny_6"), QStringLiteral("hscAny_3"),
+                                           QStringLiteral("hscAny_4"), QStringLiteral("hscAny_5")}));
+    EXPECT_EQ(week.mid(6, 3), QStringList({QStringLiteral("txtAny_0"), QStringLiteral("lstAny"),
+                                           QStringLiteral("picButton_4")}));
+}
+
+TEST_F(AlarmDialogTest, TheKeyboardChoosesAFaceMarkAddsAnAlarmAndSaves) {
+    open(QDate(2002, 3, 9), 0, 6);
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(&dialog()));
+    QLabel* first = label(QStringLiteral("lblTitle_6"));
+    first->setFocus(Qt::TabFocusReason);
+    QAccessibleInterface* mark = QAccessible::queryAccessibleInterface(first);
+    EXPECT_EQ(mark->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(mark->state().checked);
+    // The arrows go round the marks, choosing as they go; the focus goes with the choice.
+    QTest::keyClick(first, Qt::Key_Left);
+    EXPECT_EQ(dialog().chosenFaceMark(), 11);
+    EXPECT_TRUE(label(QStringLiteral("lblTitle_17"))->hasFocus());
+    EXPECT_FALSE(mark->state().checked);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(dialog().chosenFaceMark(), 3);
+    // The minute with its arrow key, then ADD and SAVE with Space and Enter.
+    bar(4)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar(4), Qt::Key_Right);
+    EXPECT_EQ(any(4), QStringLiteral("01"));
+    QTest::keyClick(bar(4), Qt::Key_Left);
+    QTest::keyClick(bar(4), Qt::Key_Left);
+    EXPECT_EQ(any(4), QStringLiteral("59")); // round below 00
+    auto* add = child<SkinButton>(QStringLiteral("picButton_4"));
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(lines(), QStringList{S(u"08:59----sample\\lunch.wav")});
+    auto* save = child<SkinButton>(QStringLiteral("picButton_0"));
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return m_dir.exists(kAlarm + QStringLiteral("sc_20020309.txt")); }, 1000));
+    EXPECT_EQ(m_scheduled, QList<QDate>{QDate(2002, 3, 9)});
+    // Enter on "T" opens the advanced dialog, as the double-click does.
+    auto* t = label(QStringLiteral("lblAdv"));
+    t->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(t, Qt::Key_Return);
+    ASSERT_TRUE(dialog().advancedDialog());
+    EXPECT_TRUE(dialog().advancedDialog()->isVisible());
+}
+
+TEST_F(AdvancedDialogTest, ABarMovedWithTheKeysKeepsTheFocusAndTabLeavesTheMessage) {
+    AdvancedDayDialog& day = advanced(QDate(2002, 3, 9));
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(&day));
+    advancedBar(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(advancedBar(2), Qt::Key_Right);
+    EXPECT_EQ(day.editDate(), QDate(2002, 3, 10));
+    EXPECT_TRUE(advancedBar(2)->hasFocus());
+    QTest::keyClick(advancedBar(2), Qt::Key_Tab);
+    EXPECT_TRUE(advancedBar(5)->hasFocus());
+    // A bar moved with the mouse still hands the focus to the message, as it always did.
+    advancedBar(1)->setValue(4);
+    EXPECT_TRUE(message()->hasFocus());
+    QTest::keyClick(message(), Qt::Key_Tab);
+    EXPECT_TRUE(firstMessage()->hasFocus());
+    EXPECT_EQ(message()->toPlainText(), QString());
 }

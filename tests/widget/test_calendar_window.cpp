@@ -3,14 +3,19 @@
 #include "calendar/window/calendar_window.h"
 #include "calendar/window/marquee_bar.h"
 #include "calendar/window/missed_alarm_window.h"
+#include "calendar/window/month_grid_view.h"
 #include "calendar/window/picture_preload.h"
+#include "calendar/window/skin_button.h"
 #include "foundation/fake_desktop.h"
 #include "foundation/profile_file.h"
 
 #include "fake_viewer.h"
+#include "keyboard_walk.h"
 #include "temp_program_folder.h"
 #include "test_pictures.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -810,4 +815,191 @@ TEST(MissedAlarmWindow, SaysHowManyOlderOnesItDoesNotListAndPlaysADoubleClickedL
     window.list()->setCurrentCell(0, 3);
     emit window.list()->cellDoubleClicked(0, 3);
     EXPECT_EQ(played, QStringList{QStringLiteral("x\\a.wav")});
+}
+
+// --- The keyboard and screen readers ---
+
+TEST(SkinButtonKeys, SpaceAndEnterPressItAsALeftClickAndTheFocusIsMarked) {
+    QWidget window;
+    window.resize(120, 60);
+    auto* button = new SkinButton(3, &window);
+    button->setGeometry(10, 10, 65, 17);
+    QPixmap grey(65, 17);
+    grey.fill(Qt::gray);
+    button->setPictures(grey, QString());
+    QSignalSpy activated(button, &SkinButton::activated);
+    QSignalSpy mouseClicked(button, &SkinButton::mouseClicked);
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(&window));
+    // The window's one stop took the focus; a click gives none, so the mouse sees no focus mark.
+    button->clearFocus();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->hasFocus());
+    EXPECT_EQ(mouseClicked.size(), 1);
+    EXPECT_EQ(activated.size(), 0);
+    const QImage unfocused = button->grab().toImage();
+    EXPECT_EQ(unfocused.pixelColor(0, 0), QColor(Qt::gray));
+
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.takeFirst().at(0).toInt(), 3);
+    QTest::keyClick(button, Qt::Key_Return); // pressed for a moment, then clicked
+    EXPECT_TRUE(activated.wait(1000));
+    QTest::keyClick(button, Qt::Key_Enter);
+    EXPECT_TRUE(activated.wait(1000));
+    EXPECT_EQ(activated.size(), 2);
+    EXPECT_EQ(mouseClicked.size(), 1);
+    // The mark: a black line with an orange band inside it, over the picture's edge only.
+    const QImage focused = button->grab().toImage();
+    EXPECT_EQ(focused.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(focused.pixelColor(1, 8), QColor(255, 140, 0));
+    EXPECT_EQ(focused.pixelColor(32, 8), QColor(Qt::gray));
+}
+
+TEST_F(CalendarWindowTest, TabFollowsTheRowsAndTheExitComesLast) {
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(m_window.get()));
+    const auto names = [](std::initializer_list<int> buttons) {
+        QStringList out;
+        for (int b : buttons)
+            out.append(b < 0 ? QStringLiteral("picCal") : QStringLiteral("imgButton_%1").arg(b));
+        return out;
+    };
+    // Collapsed: nothing below the window's edge is a stop, and MESSAGE does nothing.
+    EXPECT_EQ(pemika::testing::TabStops(), names({2, 3, 11, 10, 9, 4, 1, 0}));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("imgButton_2"));
+    // A right press on CALENDAR leaves the mouse's click doing nothing; Space still expands.
+    QTest::mouseClick(m_window->findChild<QWidget*>(QStringLiteral("imgButton_2")), Qt::RightButton);
+    EXPECT_FALSE(m_window->isExpanded());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(m_window->isExpanded());
+    EXPECT_EQ(pemika::testing::TabStops(), names({2, 3, 11, 10, 9, 4, -1, 5, 6, 7, 8, 1, 0}));
+    // Shift+Tab from the first stop reaches the exit, and Enter there ends the program.
+    QSignalSpy exit(m_window.get(), &CalendarWindow::exitRequested);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("imgButton_0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(exit.wait(1000));
+}
+
+TEST_F(CalendarWindowTest, TheGridsCurrentDayMovesWithTheKeysAndEnterOpensIt) {
+    m_dir.writeRecords(QStringLiteral("alarm\\") + DayFileName(QDate(2002, 3, 15)), {S(u";3")});
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+    QList<std::tuple<QDate, int, int>> opened;
+    m_window->openAlarmDialog = [&](QDate date, int mode, int kao) { opened.append({date, mode, kao}); };
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(m_window.get()));
+    m_window->ClickSkinButton(2);
+    MonthGridView* grid = m_window->grid();
+    ASSERT_TRUE(grid);
+    grid->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->currentDate(), QDate(2002, 3, 30)); // today
+    EXPECT_EQ(grid->currentCell(), 34);
+
+    const auto press = [grid](Qt::Key key) { QTest::keyClick(grid, key); };
+    press(Qt::Key_Right);
+    EXPECT_EQ(grid->currentDate(), QDate(2002, 3, 31));
+    // Past the month's edge the grid turns to April, as NEXT would.
+    press(Qt::Key_Right);
+    EXPECT_EQ(grid->currentDate(), QDate(2002, 4, 1));
+    EXPECT_EQ(label(QStringLiteral("lblTitle_7"))->text(), QStringLiteral("4"));
+    EXPECT_EQ(m_core.settings.ShownDate, QDateTime(QDate(2002, 4, 1), QTime()));
+    EXPECT_EQ(day(grid->currentCell())->text(), QStringLiteral("1"));
+    press(Qt::Key_Up);
+    EXPECT_EQ(grid->currentDate(), QDate(2002, 3, 25));
+    EXPECT_EQ(label(QStringLiteral("lblTitle_7"))->text(), QStringLiteral("3"));
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(grid->currentDate(), QDate(2002, 4, 25));
+    EXPECT_EQ(m_core.settings.ShownDate, QDateTime(QDate(2002, 4, 1), QTime()));
+    press(Qt::Key_PageUp);
+    press(Qt::Key_Home);
+    EXPECT_EQ(grid->currentDate(), QDate(2002, 3, 1));
+    press(Qt::Key_End);
+    EXPECT_EQ(grid->currentDate(), QDate(2002, 3, 31));
+    for (int i = 0; i < 16; ++i)
+        press(Qt::Key_Left);
+    ASSERT_EQ(grid->currentDate(), QDate(2002, 3, 15));
+    // A right press on a day earlier makes no difference to Enter.
+    QTest::mouseClick(day(3), Qt::RightButton);
+    press(Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], std::make_tuple(QDate(2002, 3, 15), 0, 6 + 3)); // with its face-mark
+
+    // NEXT shows a browsed month from its 1st; CALENDAR opens on today again.
+    m_window->ClickSkinButton(6);
+    EXPECT_EQ(grid->currentDate(), QDate(2002, 4, 1));
+    m_window->ClickSkinButton(2);
+    m_window->ClickSkinButton(2);
+    EXPECT_EQ(grid->currentDate(), QDate(2002, 3, 30));
+}
+
+TEST_F(CalendarWindowTest, ScreenReadersSeeNamedButtonsATableOfDaysAndTheWholeMessage) {
+    m_dir.writeRecords(QStringLiteral("alarm\\") + DayFileName(QDate(2002, 3, 15)), {S(u";3")});
+    ASSERT_NO_FATAL_FAILURE(showAndStart());
+    const char16_t* const names[13] = {
+        u"閉じる",   u"配色",     u"カレンダー",      u"ビューアー",     u"最小化",
+        u"前の月",   u"次の月",   u"毎日のアラーム",  u"毎週のアラーム", u"バージョン情報",
+        u"環境設定", u"週間壁紙", u"メッセージボード"};
+    for (int i = 0; i < 13; ++i) {
+        QWidget* button = m_window->findChild<QWidget*>(QStringLiteral("imgButton_%1").arg(i));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(iface) << i;
+        EXPECT_EQ(iface->role(), QAccessible::Button) << i;
+        EXPECT_EQ(iface->text(QAccessible::Name), S(names[i])) << i;
+        EXPECT_EQ(iface->text(QAccessible::Description), button->toolTip()) << i;
+    }
+    QAccessibleInterface* calendar =
+        QAccessible::queryAccessibleInterface(m_window->findChild<QWidget*>(QStringLiteral("imgButton_2")));
+    ASSERT_TRUE(calendar->actionInterface());
+    EXPECT_EQ(calendar->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+    calendar->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_window->isExpanded(); }, 1000));
+
+    // The grid: a table of 6 by 7 named by its month; each cell says its day.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(m_window->grid());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), S(u"2002年3月"));
+    ASSERT_EQ(table->childCount(), 42);
+    ASSERT_TRUE(table->tableInterface());
+    EXPECT_EQ(table->tableInterface()->rowCount(), 6);
+    EXPECT_EQ(table->tableInterface()->columnCount(), 7);
+    EXPECT_EQ(table->tableInterface()->columnDescription(0), S(u"日曜日"));
+    QAccessibleInterface* fifteenth = table->tableInterface()->cellAt(2, 5);
+    ASSERT_TRUE(fifteenth);
+    EXPECT_EQ(fifteenth->role(), QAccessible::Cell);
+    EXPECT_EQ(fifteenth->text(QAccessible::Name), S(u"2002年3月15日 金曜日 予定あり"));
+    EXPECT_EQ(table->indexOfChild(fifteenth), 19);
+    EXPECT_EQ(fifteenth->parent(), table);
+    EXPECT_EQ(fifteenth->rect(), QRect(day(19)->mapToGlobal(QPoint()), day(19)->size()));
+    EXPECT_EQ(table->childAt(fifteenth->rect().center().x(), fifteenth->rect().center().y()), fifteenth);
+    EXPECT_EQ(table->child(0)->text(QAccessible::Name), QString()); // before the 1st
+    // The current cell is the table's focus while it has the keyboard.
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(m_window.get()));
+    m_window->grid()->setFocus(Qt::TabFocusReason);
+    m_window->grid()->setCurrentDate(QDate(2002, 3, 15));
+    EXPECT_EQ(table->focusChild(), fifteenth);
+    EXPECT_TRUE(fifteenth->state().focused);
+    EXPECT_TRUE(fifteenth->tableCellInterface()->isSelected());
+    EXPECT_FALSE(table->child(20)->state().focused);
+    // Its press opens the day as Enter does.
+    QList<QDate> opened;
+    m_window->openAlarmDialog = [&](QDate date, int, int) { opened.append(date); };
+    table->child(20)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, QList<QDate>{QDate(2002, 3, 16)});
+    // The next month renames the same cells.
+    m_window->ClickSkinButton(6);
+    EXPECT_EQ(table->text(QAccessible::Name), S(u"2002年4月"));
+    EXPECT_EQ(table->child(1)->text(QAccessible::Name), S(u"2002年4月1日 月曜日"));
+
+    // The bar says the whole message, wherever the slide stands.
+    QAccessibleInterface* bar =
+        QAccessible::queryAccessibleInterface(m_window->findChild<QWidget*>(QStringLiteral("picMrq")));
+    EXPECT_EQ(bar->role(), QAccessible::StaticText);
+    EXPECT_EQ(bar->text(QAccessible::Name), S(u"今日のメッセージ"));
+    m_window->MrqStart(S(u"  会議は十時から  "));
+    m_window->SlideStep();
+    EXPECT_EQ(bar->text(QAccessible::Name), S(u"会議は十時から"));
+    EXPECT_EQ(bar->childCount(), 1); // the clock; the sliding label would say it twice
 }
