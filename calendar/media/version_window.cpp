@@ -58,6 +58,15 @@ VersionWindow::VersionWindow(const ProgramFolder& folder, RunState& state, Deskt
     version->setAlignment(Qt::AlignCenter);
     version->setStyleSheet(QStringLiteral("color: white;"));
 
+    // Made before the links: OK is the first stop, so Enter on the window just shown closes it.
+    m_button = new QLabel(this);
+    m_button->setObjectName(QStringLiteral("picButton_0"));
+    m_button->setGeometry(144, 88, 65, 17);
+    m_button->setScaledContents(true);
+    m_button->setPixmap(QPixmap(m_folder.path(u"graphic\\system\\button13.jpg")));
+    m_button->installEventFilter(this);
+    MakeLabelControl(m_button, QAccessible::Button, QStringLiteral("OK"), [this] { close(); });
+
     auto addLink = [this](const QString& text, const char* page, const QRect& at, int index) {
         auto* link = new QLabel(text, this);
         link->setObjectName(QStringLiteral("lblUrl_%1").arg(index));
@@ -76,16 +85,6 @@ VersionWindow::VersionWindow(const ProgramFolder& folder, RunState& state, Deskt
     };
     addLink(QStringLiteral("Homepage URL\n%1").arg(QString::fromLatin1(kMakerPage)), kMakerPage,
             QRect(106, 46, 236, 31), 0);
-
-    m_button = new QLabel(this);
-    m_button->setObjectName(QStringLiteral("picButton_0"));
-    m_button->setGeometry(144, 88, 65, 17);
-    m_button->setScaledContents(true);
-    m_button->setPixmap(QPixmap(m_folder.path(u"graphic\\system\\button13.jpg")));
-    m_button->installEventFilter(this);
-    MakeLabelControl(m_button, QAccessible::Button, QStringLiteral("OK"), [this] { close(); });
-    // OK first: Enter on the window just shown closes it.
-    setTabOrder(m_button, m_links.front());
 
     // Below the visible height: only their first pixels ever show.
     m_thanks = new QLabel(QStringLiteral("Special Thanks"), this);
@@ -114,6 +113,9 @@ void VersionWindow::ShowDialog() {
     m_timer.start();
     m_desktop.AnimateWindowRect(this, Desktop::Animation::OpenFromLeft);
     show();
+    // The keys go to the window just opened, as they do to the alarm dialog.
+    raise();
+    activateWindow();
 }
 
 void VersionWindow::CycleColour() {

@@ -201,6 +201,9 @@ bool WallpaperWindow::ShowForm() {
     }
     m_desktop.AnimateWindowRect(this, Desktop::Animation::OpenFromCorner);
     show();
+    // The keys go to the window just opened, as they do to the alarm dialog.
+    raise();
+    activateWindow();
     return true;
 }
 

@@ -1116,6 +1116,14 @@ TEST_F(AlarmDialogTest, TheKeyboardChoosesAFaceMarkAddsAnAlarmAndSaves) {
 TEST_F(AdvancedDialogTest, ABarMovedWithTheKeysKeepsTheFocusAndTabLeavesTheMessage) {
     AdvancedDayDialog& day = advanced(QDate(2002, 3, 9));
     ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(&day));
+    advancedBar(0)->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(
+        pemika::testing::TabStops(),
+        QStringList({QStringLiteral("hscAny_0"), QStringLiteral("hscAny_1"), QStringLiteral("hscAny_2"),
+                     QStringLiteral("hscAny_5"), QStringLiteral("fltMovie"), QStringLiteral("picButton_2"),
+                     QStringLiteral("txtAny_1"), QStringLiteral("txtAny_0"), QStringLiteral("picButton_4"),
+                     QStringLiteral("picButton_5"), QStringLiteral("picButton_0"),
+                     QStringLiteral("picButton_3"), QStringLiteral("picButton_1")}));
     advancedBar(2)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(advancedBar(2), Qt::Key_Right);
     EXPECT_EQ(day.editDate(), QDate(2002, 3, 10));

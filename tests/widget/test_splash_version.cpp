@@ -2,6 +2,7 @@
 #include "calendar/media/version_window.h"
 #include "foundation/fake_desktop.h"
 
+#include "keyboard_walk.h"
 #include "temp_program_folder.h"
 
 #include <QLabel>
@@ -49,5 +50,26 @@ TEST(VersionWindow, TitleVersionColourCycleAndClose) {
     EXPECT_FALSE(state.VersionShown);
     EXPECT_TRUE(desktop.calls.contains(QStringLiteral("AnimateWindowRect 4")));
     // It deletes itself on closing and points at this test's state: let that happen now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(VersionWindow, OkIsTheFirstStopAndEnterClosesIt) {
+    TempProgramFolder dir;
+    FakeDesktop desktop;
+    RunState state;
+    auto* window = new VersionWindow(dir.folder(), state, desktop, QStringLiteral("Pemika"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->ShowDialog();
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(window));
+    // The credits below the window's edge are no stops.
+    EXPECT_EQ(pemika::testing::TabStops(),
+              QStringList({QStringLiteral("picButton_0"), QStringLiteral("lblUrl_0")}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // the page link
+    EXPECT_TRUE(desktop.calls.last().startsWith(QStringLiteral("OpenWithShell https://pemika.example/")));
+    EXPECT_TRUE(state.VersionShown);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // OK
+    EXPECT_FALSE(state.VersionShown);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

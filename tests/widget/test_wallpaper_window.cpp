@@ -1,12 +1,15 @@
 #include "calendar/core/schedule_files.h"
 #include "calendar/media/bitmap_chooser.h"
 #include "calendar/media/wallpaper_window.h"
+#include "calendar/window/skin_button.h"
 #include "foundation/fake_desktop.h"
 #include "foundation/record_file.h"
 
+#include "keyboard_walk.h"
 #include "temp_program_folder.h"
 #include "test_pictures.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -378,4 +381,30 @@ TEST(BitmapChooser, DrivesAndFolders) {
                                  QStringLiteral("2 c -"), QStringLiteral("2 D -")}));
     EXPECT_FALSE(FolderEntries(root, root + QStringLiteral("/gone")).ok());
     EXPECT_FALSE(BitmapFiles(root + QStringLiteral("/gone")).ok());
+}
+
+TEST_F(WallpaperWindowTest, TheKeyboardChoosesTheWeekdayAndReachesTheButtonsLeftToRight) {
+    storeRecords(storedRecords());
+    const auto window = open();
+    ASSERT_NO_FATAL_FAILURE(pemika::testing::Activate(window.get()));
+    EXPECT_EQ(pemika::testing::TabStops(),
+              QStringList({QStringLiteral("hscAny_6"), QStringLiteral("drvList"), QStringLiteral("dirAny"),
+                           QStringLiteral("fltAny"), QStringLiteral("picButton_2"),
+                           QStringLiteral("picButton_1"), QStringLiteral("picButton_0")}));
+    auto* week = child<QScrollBar>(window.get(), "hscAny_6");
+    QTest::keyClick(week, Qt::Key_Right);
+    EXPECT_EQ(child<QLabel>(window.get(), "lblAny_6")->text(), QStringLiteral("TUE"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(week)->text(QAccessible::Name), S(u"曜日"));
+    // DELETE with the keyboard, then CLOSE writes what it did.
+    auto* remove = child<SkinButton>(window.get(), "picButton_2");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(remove)->text(QAccessible::Name), S(u"削除"));
+    remove->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remove, Qt::Key_Space);
+    auto* close = child<SkinButton>(window.get(), "picButton_0");
+    close->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(close, Qt::Key_Space);
+    EXPECT_FALSE(window->isVisible());
+    QStringList expected = storedRecords();
+    expected[2] = QStringLiteral("TUE:");
+    EXPECT_EQ(savedRecords(), expected);
 }
