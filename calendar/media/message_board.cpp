@@ -64,7 +64,6 @@ MessageBoard::MessageBoard(const Context& context, Mode mode)
         m_buttons[i]->setScaledContents(true);
         m_buttons[i]->installEventFilter(this);
     }
-    m_text->setAccessibleName(QStringLiteral("メッセージ"));
 }
 
 void MessageBoard::answer(int button) {

@@ -3,6 +3,8 @@
 
 #include "temp_program_folder.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -107,4 +109,36 @@ TEST_F(MessageBoardTest, NoteStaysOpenAndShowsAnyOfTheMembersPictures) {
     }
     EXPECT_EQ(seen, (QStringList{S(u"/p/momo0.jpg"), S(u"/p/momo1.jpg"), S(u"/p/momo2.jpg")}));
     EXPECT_EQ(m_state.PromptDepth, 0);
+}
+
+TEST_F(MessageBoardTest, TheKeysAnswerItAndAScreenReaderReadsTheNoteAndTheButtons) {
+    // Enter on OK, the board's first stop; then Tab to CANCEL and Space; Esc cancels as well.
+    const struct {
+        QList<Qt::Key> keys;
+        int expected;
+    } cases[] = {{{Qt::Key_Return}, MessageBoard::kOk},
+                 {{Qt::Key_Tab, Qt::Key_Space}, MessageBoard::kCancel},
+                 {{Qt::Key_Escape}, MessageBoard::kCancel}};
+    for (const auto& c : cases) {
+        QString okName;
+        QString note;
+        QTimer::singleShot(0, [&c, &okName, &note] {
+            QPointer<MessageBoard> board = MessageBoard::lastBuilt();
+            ASSERT_TRUE(board);
+            board->activateWindow();
+            QApplication::setActiveWindow(board);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(board));
+            auto* ok = board->findChild<QLabel*>(QStringLiteral("picButton_0"));
+            okName = QAccessible::queryAccessibleInterface(ok)->text(QAccessible::Name);
+            note = QAccessible::queryAccessibleInterface(board->findChild<QLabel*>(QStringLiteral("lblMes")))
+                       ->text(QAccessible::Name);
+            for (Qt::Key key : c.keys)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : board.data(),
+                                key);
+        });
+        const int answer = MessageBoard::ShowForm(context(), QString(), MessageBoard::Confirm, 1, QString());
+        EXPECT_EQ(answer, c.expected) << c.keys.size();
+        EXPECT_EQ(okName, QStringLiteral("OK"));
+        EXPECT_EQ(note, S(u"消しちゃうよ？\r\n本当にいいの？"));
+    }
 }
