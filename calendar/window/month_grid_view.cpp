@@ -35,7 +35,7 @@ public:
             return {};
         if (t == QAccessible::Name)
             return m_grid->cellName(m_index);
-        if (t == QAccessible::Description && !m_grid->cellName(m_index).isEmpty())
+        if (t == QAccessible::Description && m_grid->isDay(m_index))
             return QStringLiteral("Enterでアラームの設定画面を表示します");
         return {};
     }
@@ -51,7 +51,7 @@ public:
         QAccessible::State state;
         if (!m_grid)
             return state;
-        const bool day = !m_grid->cellName(m_index).isEmpty();
+        const bool day = m_grid->isDay(m_index);
         state.invisible = !m_grid->isVisible();
         state.focusable = day;
         state.selectable = day;
@@ -81,7 +81,7 @@ public:
 
     // Its actions: open the day, or make it current.
     QStringList actionNames() const override {
-        if (!m_grid || m_grid->cellName(m_index).isEmpty())
+        if (!m_grid || !m_grid->isDay(m_index))
             return {};
         return {pressAction(), setFocusAction()};
     }
@@ -223,8 +223,7 @@ void MonthGridView::setMonth(const MonthView& view, QDate today) {
     const QDate month(view.year, view.month, 1);
     const bool sameMonth = month == m_month;
     m_month = month;
-    for (int i = 0; i < kCells; ++i)
-        m_names[static_cast<size_t>(i)] = DayCellName(view.cells[static_cast<size_t>(i)]);
+    m_cells = view.cells;
     const bool keep = m_current.isValid() && CellOfDate(view, m_current) >= 0;
     if (!keep)
         m_current = StartingCell(month, today);
@@ -255,7 +254,7 @@ void MonthGridView::setCurrentDate(QDate date) {
 }
 
 void MonthGridView::activateCell(int index) {
-    if (index >= 0 && index < kCells && !m_names[static_cast<size_t>(index)].isEmpty())
+    if (index >= 0 && index < kCells && isDay(index))
         emit dayActivated(index);
 }
 

@@ -37,8 +37,10 @@ public:
 
     // Where cell `index` lies in the grid.
     static QRect cellRect(int index);
-    // What a screen reader says for the cell.
-    QString cellName(int index) const { return m_names[static_cast<size_t>(index)]; }
+    // What a screen reader says for the cell; empty outside the month. Made when asked: a month
+    // change without a screen reader makes none.
+    QString cellName(int index) const { return DayCellName(m_cells[static_cast<size_t>(index)]); }
+    bool isDay(int index) const { return !m_cells[static_cast<size_t>(index)].tag.isEmpty(); }
     // Opens the day of the cell, as Enter does; blank cells do nothing.
     void activateCell(int index);
 
@@ -61,7 +63,7 @@ private:
 
     QDate m_month; // the 1st of the month shown
     QDate m_current;
-    std::array<QString, kCells> m_names;
+    std::array<DayCell, kCells> m_cells;
     QPointer<FocusRing> m_ring;
 };
 
