@@ -131,6 +131,8 @@ QString PreparationFailure(const QString& description, const QString& memberFold
 
 void PaintBackground(QWidget* window, const QPixmap& picture) {
     QPainter painter(window);
+    // The picture is stretched to the window: smoothed, or it would show steps and dropped lines.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!picture.isNull())
         painter.drawPixmap(window->rect(), picture);
     else
@@ -159,8 +161,9 @@ void DressSkinButtons(const ProgramFolder& folder, std::span<const SkinPlace> pl
                       std::span<SkinButton* const> buttons, QString* error) {
     for (size_t i = 0; i < places.size() && i < buttons.size(); ++i) {
         const QString system = QStringLiteral("graphic\\system\\button%1").arg(places[i].picture);
-        buttons[i]->setPictures(LoadPicture(folder.path(system + QStringLiteral(".jpg")), error),
-                                folder.path(system + QStringLiteral("_set.jpg")));
+        buttons[i]->setPictures(
+            LoadPicture(folder.path(system + QStringLiteral(".jpg")), error, buttons[i]->devicePixelRatioF()),
+            folder.path(system + QStringLiteral("_set.jpg")));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "calendar/window/skin_button.h"
 #include "calendar/window/window_places.h"
 #include "foundation/gui/fonts.h"
+#include "foundation/gui/screen_picture.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
@@ -84,11 +85,12 @@ void SetColours(QLabel* label, const QColor& text, const QColor& background = QC
 
 // Loads a picture that must be there; the error names the file.
 QPixmap CalendarWindow::loadRequired(const QString& path, QString* error) {
-    if (m_preload) {
+    // Pictures decoded for another screen's density are read again for this one.
+    if (m_preload && qFuzzyCompare(m_preload->ratio(), devicePixelRatioF())) {
         if (QImage image = m_preload->take(path); !image.isNull())
             return QPixmap::fromImage(std::move(image));
     }
-    return LoadPicture(path, error);
+    return LoadPicture(path, error, devicePixelRatioF());
 }
 
 QList<PicturePreload::Request> CalendarWindow::FirstPictures(const ProgramFolder& folder,
@@ -438,7 +440,7 @@ QString CalendarWindow::SetSchedule(QDate date) {
     if (logo.isEmpty() || !QFileInfo(logoPath).isFile())
         m_imgLogo->clear();
     else
-        m_imgLogo->setPixmap(QPixmap(logoPath));
+        m_imgLogo->setPixmap(ScreenPixmap(logoPath, devicePixelRatioF()));
 
     const int season = SeasonOfMonth(view.month);
     if (season != m_seasonIndex)
@@ -916,6 +918,8 @@ bool CalendarWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void CalendarWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // A picture read for another density than the window's is drawn smoothed, never in steps.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_background.isNull())
         painter.drawPixmap(0, 0, m_background);
     if (m_startPending)

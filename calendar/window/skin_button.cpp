@@ -1,6 +1,7 @@
 #include "skin_button.h"
 
-#include <QImageReader>
+#include "foundation/gui/screen_picture.h"
+
 #include <QMouseEvent>
 
 namespace pemika {
@@ -9,11 +10,11 @@ int ButtonCode(Qt::MouseButton button) {
     return button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
 }
 
-QPixmap LoadPicture(const QString& path, QString* error) {
-    QImageReader reader(path);
-    const QImage image = reader.read();
+QPixmap LoadPicture(const QString& path, QString* error, qreal ratio) {
+    QString reason;
+    const QImage image = ReadScreenPicture(path, ratio, &reason);
     if (image.isNull() && error->isEmpty())
-        *error = QStringLiteral("画像「%1」を読めません: %2").arg(path, reader.errorString());
+        *error = QStringLiteral("画像「%1」を読めません: %2").arg(path, reason);
     return QPixmap::fromImage(image);
 }
 
@@ -33,8 +34,8 @@ void SkinButton::mousePressEvent(QMouseEvent* event) {
     m_down = event->button();
     if (!m_loaded) {
         // A missing pressed picture only leaves the button looking unpressed.
-        m_pressed = QPixmap(m_pressedPath);
-        m_released = m_releasedPath.isEmpty() ? m_normal : QPixmap(m_releasedPath);
+        m_pressed = ScreenPixmap(m_pressedPath, devicePixelRatioF());
+        m_released = m_releasedPath.isEmpty() ? m_normal : ScreenPixmap(m_releasedPath, devicePixelRatioF());
         m_loaded = true;
     }
     emit mouseDown(m_index, m_down);

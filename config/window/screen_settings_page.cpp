@@ -1,6 +1,7 @@
 #include "screen_settings_page.h"
 
 #include "foundation/cp932.h"
+#include "foundation/gui/screen_picture.h"
 #include "foundation/text.h"
 
 #include <QDir>
@@ -174,7 +175,7 @@ void ScreenSettingsPage::showPicture(QLabel* image, const QString& name) {
     const bool present = !IsBlank(name) && QFileInfo(path).isFile();
     QPixmap picture;
     if (present)
-        picture = QPixmap(path);
+        picture = ScreenPixmap(path, image->devicePixelRatioF());
     image->clear();
     if (!picture.isNull())
         image->setPixmap(picture);
