@@ -1,6 +1,7 @@
 #include "screen_settings_page.h"
 
 #include "foundation/cp932.h"
+#include "foundation/dense_picture.h"
 #include "foundation/gui/screen_picture.h"
 #include "foundation/text.h"
 
@@ -155,7 +156,7 @@ QString ScreenSettingsPage::SetUpPage() {
                !name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
     });
     m_files->clear();
-    m_files->addItems(files);
+    m_files->addItems(WithoutDenseCopies(files));
     LoadPage();
     return {};
 }

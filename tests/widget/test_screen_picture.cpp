@@ -56,8 +56,22 @@ TEST(DensePicturePathTest, PutsTheMarkBeforeTheLastExtensionOfTheFileName) {
         {"/p/.picture", "/p/.picture@2x"},
         {"/p/photo.old.jpg", "/p/photo.old@2x.jpg"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(DensePicturePath(QString::fromUtf8(c.path)), QString::fromUtf8(c.dense)) << c.path;
+        EXPECT_EQ(PictureOfDenseCopy(QString::fromUtf8(c.dense)), QString::fromUtf8(c.path)) << c.dense;
+    }
+    for (const char* plain : {"button2.jpg", "@2x.jpg", "/p/@2x", "photo@3x.png", "a@2x/b.jpg"})
+        EXPECT_EQ(PictureOfDenseCopy(QString::fromUtf8(plain)), QString()) << plain;
+}
+
+TEST(DensePicturePathTest, ListsToChooseFromShowEachPictureOnce) {
+    const QStringList names = {
+        QStringLiteral("month01.jpg"),   QStringLiteral("month01@2x.jpg"), QStringLiteral("Photo.JPG"),
+        QStringLiteral("photo@2x.jpg"), // its picture differs only in case, as folders copied from Windows do
+        QStringLiteral("lonely@2x.jpg"), QStringLiteral("notes.txt")};
+    EXPECT_EQ(WithoutDenseCopies(names),
+              (QStringList{QStringLiteral("month01.jpg"), QStringLiteral("Photo.JPG"),
+                           QStringLiteral("lonely@2x.jpg"), QStringLiteral("notes.txt")}));
 }
 
 TEST_F(ScreenPictureTest, EachScreenDensityGetsTheFileAndTheDeviceSizeItShows) {
