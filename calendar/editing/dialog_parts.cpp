@@ -131,8 +131,10 @@ QString PreparationFailure(const QString& description, const QString& memberFold
 
 void PaintBackground(QWidget* window, const QPixmap& picture) {
     QPainter painter(window);
-    // The picture is stretched to the window: smoothed, or it would show steps and dropped lines.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The picture is stretched to the window; on a dense screen, where it would also be enlarged,
+    // it is smoothed rather than shown in steps. An ordinary screen draws it as it always has.
+    if (window->devicePixelRatioF() > 1)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!picture.isNull())
         painter.drawPixmap(window->rect(), picture);
     else

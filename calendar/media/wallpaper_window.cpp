@@ -326,7 +326,8 @@ void WallpaperWindow::ClickButton(int index) {
 void WallpaperWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // A picture without a denser copy is enlarged on a dense screen: smoothed, not in steps.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (devicePixelRatioF() > 1)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(0, 0, m_background);
 }
 

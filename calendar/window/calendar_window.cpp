@@ -918,8 +918,10 @@ bool CalendarWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void CalendarWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // A picture read for another density than the window's is drawn smoothed, never in steps.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // On a dense screen a picture without a denser copy is enlarged: smoothed, never in steps. An
+    // ordinary screen draws pixel for pixel, as it always has.
+    if (devicePixelRatioF() > 1)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_background.isNull())
         painter.drawPixmap(0, 0, m_background);
     if (m_startPending)
