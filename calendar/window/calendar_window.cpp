@@ -327,7 +327,7 @@ QString CalendarWindow::InitWindow() {
     const int season = SeasonOfMonth(now.date().month());
     m_background = loadRequired(SeasonWallpaper(m_folder, m_core.settings, season), &error);
     m_seasonIndex = season;
-    m_backgroundPart = m_preload && m_background.height() < kExpandedHeight;
+    m_backgroundPart = m_preload && m_background.deviceIndependentSize().height() < kExpandedHeight;
     for (int t : {7, 8, 9})
         SetColours(m_lblTitle[t], ToColor(m_core.settings.FontColors[season]));
 
