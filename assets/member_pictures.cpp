@@ -37,13 +37,14 @@ void DrawRibbon(QPainter& painter, QPointF centre, const QColor& colour) {
 
 } // namespace
 
-QImage DrawMemberPicture(int member, int picture) {
+QImage DrawMemberPicture(int member, int picture, int scale) {
     const Look& look = kLooks[member % 2];
     const bool smiling = picture % 2 == 0;
-    QImage image = OpaquePicture(kWidth, kHeight, look.backgroundBottom);
+    QImage image = OpaquePicture(kWidth, kHeight, look.backgroundBottom, scale);
     QPainter painter(&image);
+    ScaleTo(painter, scale);
     PrepareAntialiased(painter);
-    FillVertical(painter, image.rect(), look.backgroundTop, look.backgroundBottom);
+    FillVertical(painter, QRectF(0, 0, kWidth, kHeight), look.backgroundTop, look.backgroundBottom);
 
     QRandomGenerator random(300 + member * 10 + picture);
     for (int i = 0; i < 14; ++i) {

@@ -23,10 +23,27 @@ QFont JapaneseFont(qreal pixelSize, bool bold) {
     return font;
 }
 
-QImage OpaquePicture(int width, int height, const QColor& fill) {
-    QImage image(width, height, QImage::Format_RGB32);
+QImage OpaquePicture(int width, int height, const QColor& fill, int scale) {
+    QImage image(width * scale, height * scale, QImage::Format_RGB32);
     image.fill(fill);
     return image;
+}
+
+void ScaleTo(QPainter& painter, int scale) {
+    if (scale != 1)
+        painter.scale(scale, scale);
+}
+
+void PixelLine(QPainter& painter, QPoint from, QPoint to, const QColor& colour) {
+    const QRect cells = QRect(from, to).normalized();
+    painter.fillRect(cells, colour);
+}
+
+void PixelFrame(QPainter& painter, const QRect& rect, const QColor& colour) {
+    PixelLine(painter, rect.topLeft(), rect.topRight(), colour);
+    PixelLine(painter, rect.bottomLeft(), rect.bottomRight(), colour);
+    PixelLine(painter, rect.topLeft() + QPoint(0, 1), rect.bottomLeft() - QPoint(0, 1), colour);
+    PixelLine(painter, rect.topRight() + QPoint(0, 1), rect.bottomRight() - QPoint(0, 1), colour);
 }
 
 void PrepareAntialiased(QPainter& painter) {

@@ -4,8 +4,10 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPoint>
 #include <QPointF>
 #include <QRandomGenerator>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -17,8 +19,19 @@ namespace pemika::assets {
 QFont LatinFont(qreal pixelSize, bool bold = true);
 QFont JapaneseFont(qreal pixelSize, bool bold = false);
 
-// An opaque picture (JPEG and BMP keep no transparency) filled with one colour.
-QImage OpaquePicture(int width, int height, const QColor& fill);
+// An opaque picture (JPEG and BMP keep no transparency) of `width` x `height` pixels, each `scale`
+// device pixels wide, filled with one colour.
+QImage OpaquePicture(int width, int height, const QColor& fill, int scale = 1);
+
+// Lets the painter draw a picture made with `scale` in that picture's own pixels.
+void ScaleTo(QPainter& painter, int scale);
+
+// A one-pixel line along a row or a column, both ends included, as an aliased pen draws it. It is
+// filled as a rectangle: on a denser picture it then covers whole device pixels, where a scaled
+// aliased line would fall half a pixel off its place.
+void PixelLine(QPainter& painter, QPoint from, QPoint to, const QColor& colour);
+// The outline of `rect` (its right and bottom edges included) in one-pixel lines.
+void PixelFrame(QPainter& painter, const QRect& rect, const QColor& colour);
 
 // A painter with antialiasing on, as every picture wants it.
 void PrepareAntialiased(QPainter& painter);

@@ -2,6 +2,7 @@
 
 #include "pictures.h"
 
+#include "foundation/dense_picture.h"
 #include "foundation/profile_file.h"
 #include "foundation/settings_list.h"
 
@@ -11,6 +12,8 @@
 #include <QImageWriter>
 #include <QList>
 #include <QSaveFile>
+
+#include <functional>
 
 #include <utility>
 
@@ -160,6 +163,13 @@ public:
             m_error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
     }
 
+    // A picture and its denser copy beside it, each drawn at its own size.
+    void pictures(const QString& relative, const std::function<QImage(int scale)>& draw, const char* format,
+                  int quality = -1) {
+        picture(relative, draw(1), format, quality);
+        picture(DensePicturePath(relative), draw(kDensePictureScale), format, quality);
+    }
+
     // The template is put together beside its place and moved there whole, so an interrupted
     // run never leaves a half-filled "tvnk.ini" that later runs would take for the user's own.
     void settingsTemplate(const QString& relative) {
@@ -202,26 +212,38 @@ GenerationResult GenerateProgramFolder(const QString& folder) {
 
     for (const SkinButtonFace& face : SkinButtonFaces()) {
         const QString name = kSystem + QStringLiteral("button%1").arg(face.number);
-        out.picture(name + QStringLiteral(".jpg"), DrawSkinButton(face, false), "jpg", kButtonQuality);
-        out.picture(name + QStringLiteral("_set.jpg"), DrawSkinButton(face, true), "jpg", kButtonQuality);
+        for (const bool pressed : {false, true}) {
+            out.pictures(
+                name + (pressed ? QStringLiteral("_set.jpg") : QStringLiteral(".jpg")),
+                [&](int scale) { return DrawSkinButton(face, pressed, scale); }, "jpg", kButtonQuality);
+        }
     }
-    out.picture(kSystem + kSplash, DrawSplash(), "jpg", kJpegQuality);
-    out.picture(kSystem + kViewer, DrawViewerPicture(), "jpg", kJpegQuality);
-    out.picture(kSystem + kNotePaper, DrawNotePaper(), "bmp");
+    out.pictures(kSystem + kSplash, DrawSplash, "jpg", kJpegQuality);
+    out.pictures(kSystem + kViewer, DrawViewerPicture, "jpg", kJpegQuality);
+    out.pictures(kSystem + kNotePaper, DrawNotePaper, "bmp");
 
-    for (int season = 0; season < 4; ++season)
-        out.picture(kWallpaper + SeasonPicture(season), DrawSeasonBackground(season), "jpg", kJpegQuality);
-    for (int month = 1; month <= 12; ++month)
-        out.picture(kWallpaper + MonthPicture(month), DrawMonthPicture(month), "jpg", kJpegQuality);
+    for (int season = 0; season < 4; ++season) {
+        out.pictures(
+            kWallpaper + SeasonPicture(season),
+            [season](int scale) { return DrawSeasonBackground(season, scale); }, "jpg", kJpegQuality);
+    }
+    for (int month = 1; month <= 12; ++month) {
+        out.pictures(
+            kWallpaper + MonthPicture(month), [month](int scale) { return DrawMonthPicture(month, scale); },
+            "jpg", kJpegQuality);
+    }
 
-    out.picture(QStringLiteral("hq.ico"), DrawCalendarIcon(), "ico");
-    out.picture(QStringLiteral("zt.ico"), DrawConfigIcon(), "ico");
+    out.pictures(
+        QStringLiteral("hq.ico"), [](int scale) { return DrawCalendarIcon(64 * scale); }, "ico");
+    out.pictures(
+        QStringLiteral("zt.ico"), [](int scale) { return DrawConfigIcon(64 * scale); }, "ico");
 
     for (qsizetype m = 0; m < kMembers.size(); ++m) {
         const QString& dir = kMembers[m].folder;
         for (int p = 0; p < kPicturesPerMember; ++p) {
-            out.picture(QStringLiteral("movie/%1/%1%2.jpg").arg(dir, QString::number(p)),
-                        DrawMemberPicture(int(m), p), "jpg", kJpegQuality);
+            out.pictures(
+                QStringLiteral("movie/%1/%1%2.jpg").arg(dir, QString::number(p)),
+                [m, p](int scale) { return DrawMemberPicture(int(m), p, scale); }, "jpg", kJpegQuality);
         }
     }
 

@@ -11,7 +11,9 @@ struct GenerationResult {
 
 // Lays out the default program folder in `folder` (made when missing): the skin pictures, the
 // seasonal and monthly pictures, the icons, two sample members with their pictures, the empty
-// "alarm" and "music" folders and the settings template "tvnk.ini". The pictures are drawn anew
+// "alarm" and "music" folders and the settings template "tvnk.ini". Every picture also has its
+// denser copy "name@2x.ext" beside it, drawn at twice the size for screens of twice the density
+// (the 1x pictures are the same whether or not the copies are there). The pictures are drawn anew
 // each time; the settings file belongs to the user once it exists and is only written when it is
 // missing. Nothing else in the folder is touched, and nothing is removed.
 GenerationResult GenerateProgramFolder(const QString& folder);

@@ -116,12 +116,13 @@ const QList<SkinButtonFace>& SkinButtonFaces() {
     return faces;
 }
 
-QImage DrawSkinButton(const SkinButtonFace& face, bool pressed) {
+QImage DrawSkinButton(const SkinButtonFace& face, bool pressed, int scale) {
     const int w = face.size.width();
     const int h = face.size.height();
     const Tone tone = ToneOf(face.tone);
-    QImage image = OpaquePicture(w, h, tone.dark);
+    QImage image = OpaquePicture(w, h, tone.dark, scale);
     QPainter painter(&image);
+    ScaleTo(painter, scale);
     const QRectF all(0, 0, w, h);
 
     if (pressed) {
@@ -135,18 +136,16 @@ QImage DrawSkinButton(const SkinButtonFace& face, bool pressed) {
     // turned over so the pressed form looks pushed in.
     const QColor lit(255, 255, 255, pressed ? 60 : 150);
     const QColor shade(0, 0, 0, pressed ? 160 : 90);
-    painter.setPen(tone.dark.darker(220));
-    painter.drawRect(0, 0, w - 1, h - 1);
-    painter.setPen(pressed ? shade : lit);
-    painter.drawLine(1, 1, w - 2, 1);
-    painter.drawLine(1, 1, 1, h - 2);
-    painter.setPen(pressed ? lit : shade);
-    painter.drawLine(1, h - 2, w - 2, h - 2);
-    painter.drawLine(w - 2, 1, w - 2, h - 2);
+    PixelFrame(painter, QRect(0, 0, w, h), tone.dark.darker(220));
+    const QColor topLeft = pressed ? shade : lit;
+    PixelLine(painter, QPoint(1, 1), QPoint(w - 2, 1), topLeft);
+    PixelLine(painter, QPoint(1, 1), QPoint(1, h - 2), topLeft);
+    const QColor bottomRight = pressed ? lit : shade;
+    PixelLine(painter, QPoint(1, h - 2), QPoint(w - 2, h - 2), bottomRight);
+    PixelLine(painter, QPoint(w - 2, 1), QPoint(w - 2, h - 2), bottomRight);
     if (pressed) {
-        painter.setPen(QColor(0, 0, 0, 70));
-        painter.drawLine(2, 2, w - 3, 2);
-        painter.drawLine(2, 2, 2, h - 3);
+        PixelLine(painter, QPoint(2, 2), QPoint(w - 3, 2), QColor(0, 0, 0, 70));
+        PixelLine(painter, QPoint(2, 2), QPoint(2, h - 3), QColor(0, 0, 0, 70));
     }
 
     PrepareAntialiased(painter);
@@ -262,11 +261,12 @@ QImage DrawConfigIcon(int size) {
     return image;
 }
 
-QImage DrawSplash() {
-    QImage image = OpaquePicture(284, 50, Qt::white);
+QImage DrawSplash(int scale) {
+    QImage image = OpaquePicture(284, 50, Qt::white, scale);
     QPainter painter(&image);
+    ScaleTo(painter, scale);
     PrepareAntialiased(painter);
-    FillHorizontal(painter, image.rect(), QColor(255, 244, 234), QColor(222, 234, 255));
+    FillHorizontal(painter, QRectF(0, 0, 284, 50), QColor(255, 244, 234), QColor(222, 234, 255));
 
     // Petals drift across the upper right only: the splash window writes the version in black
     // at the lower right.
@@ -278,7 +278,7 @@ QImage DrawSplash() {
     }
     FillHorizontal(painter, QRectF(0, 47, 284, 3), QColor(232, 116, 156), QColor(104, 146, 230));
 
-    painter.drawImage(QRectF(6, 4, 40, 40), DrawCalendarIcon());
+    painter.drawImage(QRectF(6, 4, 40, 40), DrawCalendarIcon(64 * scale));
 
     QFont title = LatinFont(28, true);
     title.setItalic(true);
@@ -294,11 +294,12 @@ QImage DrawSplash() {
     return image;
 }
 
-QImage DrawViewerPicture() {
-    QImage image = OpaquePicture(240, 180, Qt::black);
+QImage DrawViewerPicture(int scale) {
+    QImage image = OpaquePicture(240, 180, Qt::black, scale);
     QPainter painter(&image);
+    ScaleTo(painter, scale);
     PrepareAntialiased(painter);
-    FillVertical(painter, image.rect(), QColor(16, 20, 46), QColor(62, 40, 96));
+    FillVertical(painter, QRectF(0, 0, 240, 180), QColor(16, 20, 46), QColor(62, 40, 96));
 
     QRandomGenerator random(11);
     painter.setPen(Qt::NoPen);
@@ -324,16 +325,15 @@ QImage DrawViewerPicture() {
     return image;
 }
 
-QImage DrawNotePaper() {
-    QImage image = OpaquePicture(225, 254, QColor(255, 252, 238));
+QImage DrawNotePaper(int scale) {
+    QImage image = OpaquePicture(225, 254, QColor(255, 252, 238), scale);
     QPainter painter(&image);
-    FillVertical(painter, image.rect(), QColor(255, 253, 242), QColor(250, 243, 220));
+    ScaleTo(painter, scale);
+    FillVertical(painter, QRectF(0, 0, 225, 254), QColor(255, 253, 242), QColor(250, 243, 220));
 
-    painter.setPen(QColor(182, 206, 236));
     for (int y = 46; y < 244; y += 22)
-        painter.drawLine(10, y, 215, y);
-    painter.setPen(QColor(236, 160, 160));
-    painter.drawLine(26, 30, 26, 253);
+        PixelLine(painter, QPoint(10, y), QPoint(215, y), QColor(182, 206, 236));
+    PixelLine(painter, QPoint(26, 30), QPoint(26, 253), QColor(236, 160, 160));
 
     PrepareAntialiased(painter);
     // A strip of tape holds the note to the board.

@@ -1,9 +1,11 @@
 #include "program_folder_generator.h"
 
 #include "foundation/cp932.h"
+#include "foundation/dense_picture.h"
 #include "foundation/profile_file.h"
 #include "foundation/settings_list.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -147,6 +151,62 @@ TEST_F(ProgramFolder, EveryPictureTheSettingsNameLoadsAtItsSize) {
         ASSERT_FALSE(image.isNull());
         EXPECT_GE(image.width(), 32);
         EXPECT_TRUE(image.hasAlphaChannel());
+    }
+}
+
+// The pictures a folder has had since before the denser copies, by their SHA-256: a picture
+// drawn anew must come out the same, byte for byte, or folders and packages change under their
+// users. After a change to a picture on purpose, write the list again from a fresh folder:
+//   cd build/pemika && sha256sum $(cut -c67- ../../tests/fixtures/program_folder/pictures_1x.sha256)
+QList<std::pair<QString, QByteArray>> PinnedPictures() {
+    QFile list(QStringLiteral(PEMIKA_FIXTURES "/program_folder/pictures_1x.sha256"));
+    if (!list.open(QIODevice::ReadOnly))
+        return {};
+    QList<std::pair<QString, QByteArray>> pinned;
+    while (!list.atEnd()) {
+        const QByteArray line = list.readLine().trimmed();
+        if (!line.isEmpty())
+            pinned.append({QString::fromUtf8(line.mid(66)), line.left(64)});
+    }
+    return pinned;
+}
+
+TEST_F(ProgramFolder, EveryPictureIsTheSameBytesAsBeforeItHadADenserCopy) {
+    ASSERT_EQ(s_result.error, QString());
+    const auto pinned = PinnedPictures();
+    ASSERT_EQ(pinned.size(), 69) << "the list " PEMIKA_FIXTURES "/program_folder/pictures_1x.sha256";
+    for (const auto& [relative, digest] : pinned) {
+        QFile file(Path(relative));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+        EXPECT_EQ(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex(), digest)
+            << relative.toStdString() << " is not what the generator wrote before";
+    }
+}
+
+TEST_F(ProgramFolder, EveryPictureHasACopyDrawnAtTwiceItsSize) {
+    ASSERT_EQ(s_result.error, QString());
+    for (const auto& [relative, digest] : PinnedPictures()) {
+        SCOPED_TRACE(relative.toStdString());
+        QImageReader plainReader(Path(relative));
+        QImageReader denseReader(pemika::DensePicturePath(Path(relative)));
+        EXPECT_EQ(denseReader.format(), plainReader.format());
+        const QImage plain = plainReader.read().convertToFormat(QImage::Format_ARGB32);
+        const QImage dense = denseReader.read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(dense.isNull()) << denseReader.errorString().toStdString();
+        ASSERT_EQ(dense.size(), plain.size() * 2);
+        // The same picture: brought down to the plain one's size, it differs from it only where
+        // the finer drawing does (edges, letters), never by a part drawn elsewhere or not at all.
+        const QImage reduced = dense.scaled(plain.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double difference = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                const QRgb a = plain.pixel(x, y);
+                const QRgb b = reduced.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                              std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+            }
+        }
+        EXPECT_LT(difference / (plain.width() * plain.height() * 4), 16.0);
     }
 }
 

@@ -418,9 +418,10 @@ void MonthTag(QPainter& painter, int month) {
 
 } // namespace
 
-QImage DrawSeasonBackground(int season) {
-    QImage image = OpaquePicture(kSeasonWidth, kSeasonHeight, Qt::black);
+QImage DrawSeasonBackground(int season, int scale) {
+    QImage image = OpaquePicture(kSeasonWidth, kSeasonHeight, Qt::black, scale);
     QPainter painter(&image);
+    ScaleTo(painter, scale);
     PrepareAntialiased(painter);
     QRandomGenerator random(100 + season);
     switch (season) {
@@ -440,12 +441,13 @@ QImage DrawSeasonBackground(int season) {
     return image;
 }
 
-QImage DrawMonthPicture(int month) {
+QImage DrawMonthPicture(int month, int scale) {
     using Scene = void (*)(QPainter&, QRandomGenerator&);
     static const Scene kScenes[] = {January, February, March,     April,   May,      June,
                                     July,    August,   September, October, November, December};
-    QImage image = OpaquePicture(kMonthWidth, kMonthHeight, Qt::black);
+    QImage image = OpaquePicture(kMonthWidth, kMonthHeight, Qt::black, scale);
     QPainter painter(&image);
+    ScaleTo(painter, scale);
     PrepareAntialiased(painter);
     QRandomGenerator random(200 + month);
     kScenes[qBound(1, month, 12) - 1](painter, random);

@@ -18,6 +18,7 @@
 #include "foundation/clock.h"
 #include "foundation/gui/fonts.h"
 #include "foundation/gui/qt_desktop.h"
+#include "foundation/gui/screen_picture.h"
 #include "foundation/gui/session_platform.h"
 #include "foundation/random.h"
 #include "foundation/text.h"
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     // Decoded beside the building of the windows; InitWindow takes them.
-    PicturePreload pictures(CalendarWindow::FirstPictures(folder, core.settings, clock.now().date()));
+    PicturePreload pictures(CalendarWindow::FirstPictures(folder, core.settings, clock.now().date()),
+                            PrimaryScreenRatio());
     RunState state;
     // Loaded before the calendar window, placed where it stood last time, shown only to play.
     ViewerWindow viewer(state, desktop, std::make_unique<ProcessPlayer>(folder.helper(u"pemika_play")),

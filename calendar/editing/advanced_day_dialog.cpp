@@ -137,7 +137,8 @@ QString AdvancedDayDialog::prepareAdvanced() {
     m_preparing = true;
 
     const int season = SeasonOfMonth(m_editDate.month());
-    m_background = LoadPicture(SeasonWallpaper(m_context.folder, settings, season), &error);
+    m_background =
+        LoadPicture(SeasonWallpaper(m_context.folder, settings, season), &error, devicePixelRatioF());
     for (int t : {0, 1, 2, 3, 4, 31, 32})
         ColourTitle(m_lblTitle[t], settings.FontColors[season]);
     m_context.desktop.LimitTextBytes(this);

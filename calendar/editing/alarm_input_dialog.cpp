@@ -214,7 +214,8 @@ QString AlarmInputDialog::prepareInput() {
     m_preparing = true;
 
     const int season = SeasonOfMonth(m_editDate.month());
-    m_background = LoadPicture(SeasonWallpaper(m_context.folder, settings, season), &error);
+    m_background =
+        LoadPicture(SeasonWallpaper(m_context.folder, settings, season), &error, devicePixelRatioF());
     for (int t : {0, 1, 2, 3, 4, 5, 30, 31, 32, 33})
         ColourTitle(m_lblTitle[t], settings.FontColors[season]);
     m_context.desktop.LimitTextBytes(this);

@@ -134,6 +134,10 @@ QString PreparationFailure(const QString& description, const QString& memberFold
 
 void PaintBackground(QWidget* window, const QPixmap& picture) {
     QPainter painter(window);
+    // The picture is stretched to the window; on a dense screen, where it would also be enlarged,
+    // it is smoothed rather than shown in steps. An ordinary screen draws it as it always has.
+    if (window->devicePixelRatioF() > 1)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!picture.isNull())
         painter.drawPixmap(window->rect(), picture);
     else
@@ -178,8 +182,9 @@ void DressSkinButtons(const ProgramFolder& folder, std::span<const SkinPlace> pl
                       std::span<SkinButton* const> buttons, QString* error) {
     for (size_t i = 0; i < places.size() && i < buttons.size(); ++i) {
         const QString system = QStringLiteral("graphic\\system\\button%1").arg(places[i].picture);
-        buttons[i]->setPictures(LoadPicture(folder.path(system + QStringLiteral(".jpg")), error),
-                                folder.path(system + QStringLiteral("_set.jpg")));
+        buttons[i]->setPictures(
+            LoadPicture(folder.path(system + QStringLiteral(".jpg")), error, buttons[i]->devicePixelRatioF()),
+            folder.path(system + QStringLiteral("_set.jpg")));
     }
 }
 

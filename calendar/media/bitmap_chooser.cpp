@@ -1,5 +1,7 @@
 #include "bitmap_chooser.h"
 
+#include "foundation/dense_picture.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -90,8 +92,8 @@ Result<QStringList> BitmapFiles(const QString& folder) {
     if (!dir.exists() || !QFileInfo(dir.path()).isReadable())
         return Result<QStringList>::failure(Unreadable(dir.path()));
     // Name filters match without regard to case unless told otherwise.
-    return Result<QStringList>::success(
-        dir.entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+    return Result<QStringList>::success(WithoutDenseCopies(
+        dir.entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name | QDir::IgnoreCase)));
 }
 
 } // namespace pemika

@@ -2,6 +2,7 @@
 
 #include "foundation/gui/fonts.h"
 #include "foundation/gui/keyboard_access.h"
+#include "foundation/gui/screen_picture.h"
 #include "foundation/text.h"
 
 #include <QEvent>
@@ -45,7 +46,8 @@ MessageBoard::MessageBoard(const Context& context, Mode mode)
     paper->setObjectName(QStringLiteral("imgMes"));
     paper->setGeometry(164, 8, 225, 254);
     paper->setScaledContents(true);
-    paper->setPixmap(QPixmap(m_context.folder.path(u"graphic\\system\\mesboard.bmp")));
+    paper->setPixmap(
+        ScreenPixmap(m_context.folder.path(u"graphic\\system\\mesboard.bmp"), devicePixelRatioF()));
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("lblMes"));
     m_text->setGeometry(204, 24, 169, 221);
@@ -75,8 +77,8 @@ void MessageBoard::answer(int button) {
 void MessageBoard::build(const QString& text, int warning, int member) {
     m_context.desktop.CenterWindow(this);
     const QString system = QStringLiteral("graphic\\system\\button%1.jpg");
-    m_buttons[0]->setPixmap(QPixmap(m_context.folder.path(system.arg(13))));
-    m_buttons[1]->setPixmap(QPixmap(m_context.folder.path(system.arg(14))));
+    m_buttons[0]->setPixmap(ScreenPixmap(m_context.folder.path(system.arg(13)), devicePixelRatioF()));
+    m_buttons[1]->setPixmap(ScreenPixmap(m_context.folder.path(system.arg(14)), devicePixelRatioF()));
     m_buttons[0]->setGeometry(m_mode == Confirm ? 124 : 168, 268, 65, 17);
     m_buttons[1]->setGeometry(200, 268, 65, 17);
     m_buttons[1]->setVisible(m_mode == Confirm);
@@ -87,7 +89,7 @@ void MessageBoard::build(const QString& text, int warning, int member) {
         const int p =
             std::clamp(static_cast<int>(std::floor(m_context.random.fraction() * count)), 0, count - 1);
         m_picture = m_context.catalogues.MemberPicture(p, shown);
-        m_image->setPixmap(QPixmap(m_picture));
+        m_image->setPixmap(ScreenPixmap(m_picture, devicePixelRatioF()));
     }
     const QString warningText =
         warning >= 0 && warning < 5 ? m_context.settings.KeiMes[static_cast<size_t>(warning)] : QString();
@@ -144,13 +146,14 @@ bool MessageBoard::eventFilter(QObject* watched, QEvent* event) {
         if ((press || release) && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             return true;
         if (press) {
-            m_buttons[i]->setPixmap(
-                QPixmap(m_context.folder.path(system.arg(QString::number(13 + i), QStringLiteral("_set")))));
+            m_buttons[i]->setPixmap(ScreenPixmap(
+                m_context.folder.path(system.arg(QString::number(13 + i), QStringLiteral("_set"))),
+                devicePixelRatioF()));
             return true;
         }
         if (release) {
-            m_buttons[i]->setPixmap(
-                QPixmap(m_context.folder.path(system.arg(QString::number(13 + i), QString()))));
+            m_buttons[i]->setPixmap(ScreenPixmap(
+                m_context.folder.path(system.arg(QString::number(13 + i), QString())), devicePixelRatioF()));
             answer(i);
             return true;
         }

@@ -1,6 +1,7 @@
 #include "splash_window.h"
 
 #include "calendar/media/version_window.h"
+#include "foundation/gui/screen_picture.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -26,7 +27,7 @@ SplashWindow::SplashWindow(Desktop& desktop)
 void SplashWindow::ShowDialog(const QString& path, int pauseMs) {
     m_path = path;
     m_desktop.CenterWindow(this);
-    findChild<QLabel*>(QStringLiteral("imgMain"))->setPixmap(QPixmap(path));
+    findChild<QLabel*>(QStringLiteral("imgMain"))->setPixmap(ScreenPixmap(path, devicePixelRatioF()));
     show();
     QCoreApplication::processEvents();
     if (pauseMs > 0) {

@@ -2,6 +2,7 @@
 
 #include "foundation/gui/fonts.h"
 #include "foundation/gui/keyboard_access.h"
+#include "foundation/gui/screen_picture.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
@@ -48,7 +49,7 @@ VersionWindow::VersionWindow(const ProgramFolder& folder, RunState& state, Deskt
     icon->setObjectName(QStringLiteral("imgIcon"));
     icon->setGeometry(20, 12, 76, 71);
     icon->setScaledContents(true);
-    icon->setPixmap(QPixmap(m_folder.path(u"hq.ico")));
+    icon->setPixmap(ScreenPixmap(m_folder.path(u"hq.ico"), devicePixelRatioF()));
     icon->setToolTip(QStringLiteral("よろしくね☆"));
 
     auto* version =
@@ -63,7 +64,7 @@ VersionWindow::VersionWindow(const ProgramFolder& folder, RunState& state, Deskt
     m_button->setObjectName(QStringLiteral("picButton_0"));
     m_button->setGeometry(144, 88, 65, 17);
     m_button->setScaledContents(true);
-    m_button->setPixmap(QPixmap(m_folder.path(u"graphic\\system\\button13.jpg")));
+    m_button->setPixmap(ScreenPixmap(m_folder.path(u"graphic\\system\\button13.jpg"), devicePixelRatioF()));
     m_button->installEventFilter(this);
     MakeLabelControl(m_button, QAccessible::Button, QStringLiteral("OK"), [this] { close(); });
 
@@ -151,9 +152,11 @@ bool VersionWindow::eventFilter(QObject* watched, QEvent* event) {
         if (mouse && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             return true;
         if (event->type() == QEvent::MouseButtonPress)
-            m_button->setPixmap(QPixmap(m_folder.path(u"graphic\\system\\button13_set.jpg")));
+            m_button->setPixmap(
+                ScreenPixmap(m_folder.path(u"graphic\\system\\button13_set.jpg"), devicePixelRatioF()));
         if (event->type() == QEvent::MouseButtonRelease) {
-            m_button->setPixmap(QPixmap(m_folder.path(u"graphic\\system\\button13.jpg")));
+            m_button->setPixmap(
+                ScreenPixmap(m_folder.path(u"graphic\\system\\button13.jpg"), devicePixelRatioF()));
             close();
             return true;
         }

@@ -2,6 +2,7 @@
 #include "calendar/media/viewer_window.h"
 
 #include "foundation/gui/fonts.h"
+#include "foundation/gui/screen_picture.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
@@ -168,7 +169,7 @@ void ViewerWindow::showDefaultPicture() {
     if (m_player->IsPlaying())
         m_player->Stop();
     m_mdpPlayer->hide();
-    m_picture->setPixmap(QPixmap(m_defaultPicture));
+    m_picture->setPixmap(ScreenPixmap(m_defaultPicture, devicePixelRatioF()));
     m_picture->show();
     fitPlayer(kPlayerArea);
 }

@@ -6,13 +6,13 @@
 #include "foundation/cp932.h"
 #include "foundation/gui/fonts.h"
 #include "foundation/gui/keyboard_access.h"
+#include "foundation/gui/screen_picture.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -57,13 +57,13 @@ QString Str(const char16_t* text) {
 
 const QString kListStyle = QStringLiteral("color: white; background-color: black;");
 
-// The picture at `path`, or the description of why it cannot be shown.
-Result<QPixmap> ReadPicture(const QString& path) {
-    QImageReader reader(path);
-    const QImage image = reader.read();
+// The picture at `path` for a screen of `ratio`, or the description of why it cannot be shown.
+Result<QPixmap> ReadPicture(const QString& path, qreal ratio) {
+    QString reason;
+    const QImage image = ReadScreenPicture(path, ratio, &reason);
     if (image.isNull())
-        return Result<QPixmap>::failure(QStringLiteral("画像「%1」を読めません: %2")
-                                            .arg(QDir::toNativeSeparators(path), reader.errorString()));
+        return Result<QPixmap>::failure(
+            QStringLiteral("画像「%1」を読めません: %2").arg(QDir::toNativeSeparators(path), reason));
     return Result<QPixmap>::success(QPixmap::fromImage(image));
 }
 
@@ -212,7 +212,8 @@ QString WallpaperWindow::PrepareWindow() {
     m_desktop.CenterWindow(this);
 
     const int season = SeasonOfMonth(m_clock.now().date().month());
-    const Result<QPixmap> background = ReadPicture(SeasonWallpaper(m_folder, m_core.settings, season));
+    const Result<QPixmap> background =
+        ReadPicture(SeasonWallpaper(m_folder, m_core.settings, season), devicePixelRatioF());
     if (!background.ok())
         return background.error;
     m_background = background.value;
@@ -226,7 +227,8 @@ QString WallpaperWindow::PrepareWindow() {
 
     for (int i = 0; i < 3; ++i) {
         const QString picture = QStringLiteral("graphic\\system\\button%1").arg(kButtons[i].picture);
-        const Result<QPixmap> normal = ReadPicture(m_folder.path(picture + QStringLiteral(".jpg")));
+        const Result<QPixmap> normal =
+            ReadPicture(m_folder.path(picture + QStringLiteral(".jpg")), devicePixelRatioF());
         if (!normal.ok())
             return normal.error;
         m_picButton[i]->setPictures(normal.value, m_folder.path(picture + QStringLiteral("_set.jpg")));
@@ -285,7 +287,7 @@ void WallpaperWindow::ShowWeekday(int weekday) {
     }
 
     // A picture that is gone leaves the previous one in view.
-    const Result<QPixmap> picture = ReadPicture(path);
+    const Result<QPixmap> picture = ReadPicture(path, devicePixelRatioF());
     if (!picture.ok()) {
         warn(picture.error);
         return;
@@ -347,6 +349,9 @@ void WallpaperWindow::ClickButton(int index) {
 
 void WallpaperWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // A picture without a denser copy is enlarged on a dense screen: smoothed, not in steps.
+    if (devicePixelRatioF() > 1)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(0, 0, m_background);
 }
 
@@ -461,7 +466,7 @@ void WallpaperWindow::onFileChosen(int row) {
     if (row < 0)
         return;
     const QString path = QDir(m_shownFolder).filePath(m_fltAny->item(row)->text());
-    const Result<QPixmap> picture = ReadPicture(path);
+    const Result<QPixmap> picture = ReadPicture(path, devicePixelRatioF());
     if (!picture.ok()) {
         warn(picture.error);
         refreshFileList();

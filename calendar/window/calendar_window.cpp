@@ -12,6 +12,7 @@
 #include "calendar/window/skin_button.h"
 #include "calendar/window/window_places.h"
 #include "foundation/gui/fonts.h"
+#include "foundation/gui/screen_picture.h"
 #include "foundation/text.h"
 
 #include <QCloseEvent>
@@ -93,11 +94,12 @@ void SetColours(QLabel* label, const QColor& text, const QColor& background = QC
 
 // Loads a picture that must be there; the error names the file.
 QPixmap CalendarWindow::loadRequired(const QString& path, QString* error) {
-    if (m_preload) {
+    // Pictures decoded for another screen's density are read again for this one.
+    if (m_preload && qFuzzyCompare(m_preload->ratio(), devicePixelRatioF())) {
         if (QImage image = m_preload->take(path); !image.isNull())
             return QPixmap::fromImage(std::move(image));
     }
-    return LoadPicture(path, error);
+    return LoadPicture(path, error, devicePixelRatioF());
 }
 
 QList<PicturePreload::Request> CalendarWindow::FirstPictures(const ProgramFolder& folder,
@@ -350,7 +352,7 @@ QString CalendarWindow::InitWindow() {
     const int season = SeasonOfMonth(now.date().month());
     m_background = loadRequired(SeasonWallpaper(m_folder, m_core.settings, season), &error);
     m_seasonIndex = season;
-    m_backgroundPart = m_preload && m_background.height() < kExpandedHeight;
+    m_backgroundPart = m_preload && m_background.deviceIndependentSize().height() < kExpandedHeight;
     for (int t : {7, 8, 9})
         SetColours(m_lblTitle[t], ToColor(m_core.settings.FontColors[season]));
 
@@ -468,7 +470,7 @@ QString CalendarWindow::SetSchedule(QDate date) {
     if (logo.isEmpty() || !QFileInfo(logoPath).isFile())
         m_imgLogo->clear();
     else
-        m_imgLogo->setPixmap(QPixmap(logoPath));
+        m_imgLogo->setPixmap(ScreenPixmap(logoPath, devicePixelRatioF()));
 
     const int season = SeasonOfMonth(view.month);
     if (season != m_seasonIndex)
@@ -961,6 +963,10 @@ bool CalendarWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void CalendarWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // On a dense screen a picture without a denser copy is enlarged: smoothed, never in steps. An
+    // ordinary screen draws pixel for pixel, as it always has.
+    if (devicePixelRatioF() > 1)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_background.isNull())
         painter.drawPixmap(0, 0, m_background);
     if (m_startPending)

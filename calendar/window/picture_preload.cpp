@@ -1,22 +1,16 @@
 #include "calendar/window/picture_preload.h"
 
-#include <QImageReader>
+#include "foundation/gui/screen_picture.h"
 
 namespace pemika {
 
-PicturePreload::PicturePreload(QList<Request> requests)
-    : m_requests(std::move(requests)), m_images(m_requests.size()), m_taken(m_requests.size(), false) {
+PicturePreload::PicturePreload(QList<Request> requests, qreal ratio)
+    : m_requests(std::move(requests)), m_ratio(ratio), m_images(m_requests.size()),
+      m_taken(m_requests.size(), false) {
     m_thread = std::thread([this] {
         for (qsizetype i = 0; i < m_requests.size(); ++i) {
             const Request& request = m_requests.at(i);
-            QImageReader reader(request.path);
-            // Only a clip inside the picture: a reader that cannot clip copies the clip out of the
-            // whole picture, and would pad a smaller one to the clip's size.
-            const QSize size = reader.size();
-            if (request.shown.isValid() && size.isValid() &&
-                (size.width() > request.shown.width() || size.height() > request.shown.height()))
-                reader.setClipRect(QRect(QPoint(0, 0), size.boundedTo(request.shown)));
-            QImage image = reader.read();
+            QImage image = ReadScreenPicture(request.path, m_ratio, nullptr, request.shown);
             {
                 const std::lock_guard lock(m_mutex);
                 m_images[i] = std::move(image);

@@ -24,7 +24,8 @@ public:
         QSize shown;
     };
     // Decoded in this order; a path may be asked for more than once (a part first, then more).
-    explicit PicturePreload(QList<Request> requests);
+    // Each is read for a screen of device pixel `ratio` (its "@2x" copy on a denser screen).
+    explicit PicturePreload(QList<Request> requests, qreal ratio = 1);
     ~PicturePreload();
     PicturePreload(const PicturePreload&) = delete;
     PicturePreload& operator=(const PicturePreload&) = delete;
@@ -33,9 +34,11 @@ public:
     // only; a null image when it was not asked for (or all its requests were taken) or could not
     // be read.
     QImage take(const QString& path);
+    qreal ratio() const { return m_ratio; }
 
 private:
     QList<Request> m_requests;
+    qreal m_ratio;
     QList<QImage> m_images;  // by request; filled by the thread, guarded by m_mutex
     QList<bool> m_taken;     // by request; the main thread's alone
     qsizetype m_decoded = 0; // requests done, read or not; guarded by m_mutex

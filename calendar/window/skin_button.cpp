@@ -1,6 +1,7 @@
 #include "skin_button.h"
 
 #include "foundation/gui/keyboard_access.h"
+#include "foundation/gui/screen_picture.h"
 
 #include <QImageReader>
 #include <QKeyEvent>
@@ -15,11 +16,11 @@ int ButtonCode(Qt::MouseButton button) {
     return button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
 }
 
-QPixmap LoadPicture(const QString& path, QString* error) {
-    QImageReader reader(path);
-    const QImage image = reader.read();
+QPixmap LoadPicture(const QString& path, QString* error, qreal ratio) {
+    QString reason;
+    const QImage image = ReadScreenPicture(path, ratio, &reason);
     if (image.isNull() && error->isEmpty())
-        *error = QStringLiteral("画像「%1」を読めません: %2").arg(path, reader.errorString());
+        *error = QStringLiteral("画像「%1」を読めません: %2").arg(path, reason);
     return QPixmap::fromImage(image);
 }
 
@@ -52,8 +53,8 @@ void SkinButton::setPictures(const QPixmap& normal, const QString& pressedPath, 
 void SkinButton::loadPressedPictures() {
     if (!m_loaded) {
         // A missing pressed picture only leaves the button looking unpressed.
-        m_pressed = QPixmap(m_pressedPath);
-        m_released = m_releasedPath.isEmpty() ? m_normal : QPixmap(m_releasedPath);
+        m_pressed = ScreenPixmap(m_pressedPath, devicePixelRatioF());
+        m_released = m_releasedPath.isEmpty() ? m_normal : ScreenPixmap(m_releasedPath, devicePixelRatioF());
         m_loaded = true;
     }
 }

@@ -7,8 +7,9 @@ namespace pemika {
 
 // 1 left, 2 right, 4 middle: what a window remembers of the last press on its buttons.
 int ButtonCode(Qt::MouseButton button);
-// Loads a picture that must be there; the first failure goes to `error`, naming the file.
-QPixmap LoadPicture(const QString& path, QString* error);
+// Loads a picture that must be there, for a screen of device pixel `ratio` (its "@2x" copy on a
+// denser screen); the first failure goes to `error`, naming the file.
+QPixmap LoadPicture(const QString& path, QString* error, qreal ratio);
 
 // A picture button: the pressed picture while the left or middle button is held. The window
 // decides what a mouse click means (a press with the right button makes the click do nothing).

@@ -1,6 +1,7 @@
 #include "member_folders.h"
 
 #include "config/core/member_list.h"
+#include "foundation/dense_picture.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,15 @@ QString Move(QDir& dir, const QString& from, const QString& to) {
 struct Moving {
     QString original;
     QString temporary;
+    bool dense; // its denser copy "@2x" moves along with it
 };
+
+// Moves a picture's denser copy after the picture itself; a copy that stays behind is said.
+void MoveCopy(QDir& dir, const QString& from, const QString& to, const LogLine& log) {
+    const QString copy = DensePicturePath(from);
+    if (const QString error = Move(dir, copy, DensePicturePath(to)); !error.isEmpty())
+        log(QStringLiteral("%1 -> %2--リネームできませんでした: %3").arg(copy, DensePicturePath(to), error));
+}
 
 void RenameInFolder(const ProgramFolder& folder, const QString& memberDir, const LogLine& log) {
     const QString path = MemberPath(folder, memberDir);
@@ -50,6 +59,8 @@ void RenameInFolder(const ProgramFolder& folder, const QString& memberDir, const
     QStringList pictures = all;
     pictures.removeIf(
         [](const QString& name) { return !name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive); });
+    // A picture's denser copy keeps its place beside the picture rather than taking a number.
+    pictures = WithoutDenseCopies(pictures);
     if (pictures.isEmpty()) {
         log(path + QStringLiteral(" -> .jpgファイルが無いため飛ばしました"));
         return;
@@ -66,13 +77,17 @@ void RenameInFolder(const ProgramFolder& folder, const QString& memberDir, const
         QString temporary;
         do
             temporary = QStringLiteral("~renaming%1.jpg").arg(counter++);
-        while (taken.contains(temporary.toLower()));
+        while (taken.contains(temporary.toLower()) || taken.contains(DensePicturePath(temporary).toLower()));
         taken.insert(temporary.toLower());
+        taken.insert(DensePicturePath(temporary).toLower());
         if (const QString error = Move(dir, picture, temporary); !error.isEmpty()) {
             log(QStringLiteral("%1 -> リネームできませんでした: %2").arg(picture, error));
             continue;
         }
-        moved.append({picture, temporary});
+        const bool dense = dir.exists(DensePicturePath(picture));
+        if (dense)
+            MoveCopy(dir, picture, temporary, log);
+        moved.append({picture, temporary, dense});
     }
     // Step two: each to its number. A picture that cannot take its number goes back to its own
     // name and leaves the number to the next one: the calendar stops at the first missing number,
@@ -83,13 +98,17 @@ void RenameInFolder(const ProgramFolder& folder, const QString& memberDir, const
         const QString error = Move(dir, picture.temporary, target);
         if (error.isEmpty()) {
             log(picture.original + QStringLiteral(" -> ") + target + QStringLiteral("--リネームしました"));
+            if (picture.dense)
+                MoveCopy(dir, picture.temporary, target, log);
             ++next;
             continue;
         }
-        if (Move(dir, picture.temporary, picture.original).isEmpty())
+        if (Move(dir, picture.temporary, picture.original).isEmpty()) {
             log(QStringLiteral("%1 -> %2--リネームできませんでした (元の名前のまま): %3")
                     .arg(picture.original, target, error));
-        else
+            if (picture.dense)
+                MoveCopy(dir, picture.temporary, picture.original, log);
+        } else
             log(QStringLiteral("%1 -> %2--リネームできませんでした (%3 のまま): %4")
                     .arg(picture.original, target, picture.temporary, error));
     }

@@ -1,5 +1,6 @@
 #include "config_page.h"
 #include "foundation/gui/fonts.h"
+#include "foundation/gui/screen_picture.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -49,7 +50,7 @@ bool ConfigWindow::PreparePage() {
         m_context.fail(QStringLiteral("アイコン「%1」を読み込めません").arg(icon));
         return false;
     }
-    setWindowIcon(QIcon(icon));
+    setWindowIcon(ScreenIcon(icon));
     m_context.desktop.CenterWindow(this);
     m_ramp->update();
     if (const QString error = SetUpPage(); !error.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "media_chooser.h"
 
+#include "foundation/dense_picture.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -26,7 +28,7 @@ QString ChooseMemberMedia(QWidget* parent, const ConfigContext& context) {
     auto fill = [folder, members, files] {
         files->clear();
         const QString dir = folder.path(QStringLiteral("movie\\") + members->currentData().toString());
-        files->addItems(QDir(dir).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+        files->addItems(WithoutDenseCopies(QDir(dir).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)));
     };
     QObject::connect(members, &QComboBox::currentIndexChanged, &dialog, fill);
     fill();

@@ -1,7 +1,9 @@
 #include "screen_settings_page.h"
 
 #include "foundation/cp932.h"
+#include "foundation/dense_picture.h"
 #include "foundation/gui/keyboard_access.h"
+#include "foundation/gui/screen_picture.h"
 #include "foundation/text.h"
 
 #include <QDir>
@@ -163,7 +165,7 @@ QString ScreenSettingsPage::SetUpPage() {
                !name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
     });
     m_files->clear();
-    m_files->addItems(files);
+    m_files->addItems(WithoutDenseCopies(files));
     LoadPage();
     return {};
 }
@@ -183,7 +185,7 @@ void ScreenSettingsPage::showPicture(QLabel* image, const QString& name) {
     const bool present = !IsBlank(name) && QFileInfo(path).isFile();
     QPixmap picture;
     if (present)
-        picture = QPixmap(path);
+        picture = ScreenPixmap(path, image->devicePixelRatioF());
     image->clear();
     if (!picture.isNull())
         image->setPixmap(picture);

@@ -4,6 +4,7 @@
 #include "foundation/gui/byte_limited_text.h"
 #include "foundation/gui/desktop_notifier.h"
 #include "foundation/gui/frame_outline.h"
+#include "foundation/gui/screen_picture.h"
 #include "foundation/gui/sleep_watch.h"
 #include "foundation/gui/wallpaper_backends.h"
 #include "foundation/text.h"
@@ -65,7 +66,7 @@ bool QtDesktop::TrayAvailable() const {
 void QtDesktop::TrayAdd(QWidget* window, const QString& iconPath, const QString& tip, TrayHandler onEvent) {
     TrayDelete(window);
     // Owned by the window as well, so a window that goes first takes its icon along.
-    auto* icon = new QSystemTrayIcon(QIcon(iconPath), window);
+    auto* icon = new QSystemTrayIcon(ScreenIcon(iconPath), window);
     if (!tip.isEmpty())
         icon->setToolTip(tip);
     QObject::connect(icon, &QSystemTrayIcon::activated, icon,

@@ -67,6 +67,27 @@ TEST_F(MemberFoldersTest, PicturesGetNumbersInListingOrderAndOtherFilesKeepTheir
     EXPECT_FALSE(m_dir.exists(QStringLiteral("movie\\back")));
 }
 
+TEST_F(MemberFoldersTest, APicturesDenserCopyTakesItsNewNameAlongWithIt) {
+    picture(QStringLiteral("movie\\kei\\b.jpg"), "B");
+    picture(QStringLiteral("movie\\kei\\b@2x.jpg"), "B2");
+    picture(QStringLiteral("movie\\kei\\kei0.jpg"), "0");
+    picture(QStringLiteral("movie\\kei\\kei0@2x.jpg"), "02");
+    picture(QStringLiteral("movie\\kei\\z@2x.jpg"), "Z2"); // no picture of its own: a picture
+    rename({QStringLiteral("kei")});
+    EXPECT_EQ(
+        FilesOf(m_dir, QStringLiteral("movie\\kei")),
+        (QStringList{QStringLiteral("kei0.jpg"), QStringLiteral("kei0@2x.jpg"), QStringLiteral("kei1.jpg"),
+                     QStringLiteral("kei1@2x.jpg"), QStringLiteral("kei2.jpg")}));
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("movie\\kei\\kei0.jpg")), "B");
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("movie\\kei\\kei0@2x.jpg")), "B2");
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("movie\\kei\\kei1.jpg")), "0");
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("movie\\kei\\kei1@2x.jpg")), "02");
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("movie\\kei\\kei2.jpg")), "Z2");
+    EXPECT_EQ(m_log, (QStringList{S(u"b.jpg -> kei0.jpg--リネームしました"),
+                                  S(u"kei0.jpg -> kei1.jpg--リネームしました"),
+                                  S(u"z@2x.jpg -> kei2.jpg--リネームしました")}));
+}
+
 TEST_F(MemberFoldersTest, APictureAlreadyNamedTakesPartLikeAnyOther) {
     picture(QStringLiteral("movie\\kei\\kei0.jpg"), "0");
     picture(QStringLiteral("movie\\kei\\x.jpg"), "X");
