@@ -3,6 +3,7 @@
 #include "foundation/gui/keyboard_access.h"
 #include "foundation/gui/screen_picture.h"
 
+#include <QFocusEvent>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -72,11 +73,22 @@ void SkinButton::paintEvent(QPaintEvent*) {
     }
     if (!shown.isNull())
         painter.drawPixmap(rect(), shown);
-    if (hasFocus())
+    if (hasFocus() && m_markFocus)
         PaintFocusMark(painter, rect());
 }
 
+void SkinButton::focusInEvent(QFocusEvent* event) {
+    // Coming back to an active window keeps the mark as it was.
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_markFocus = event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void SkinButton::keyPressEvent(QKeyEvent* event) {
+    if (!m_markFocus) {
+        m_markFocus = true;
+        update();
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
         animateClick();
         return;

@@ -40,6 +40,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -54,6 +55,9 @@ private:
     QPixmap m_released;
     QPixmap m_shown;
     bool m_loaded = false;
+    // The focus mark is for keyboard users: the focus a window hands its first control when it
+    // opens is not marked until a key is pressed, so a mouse user sees the buttons as they were.
+    bool m_markFocus = false;
     Qt::MouseButton m_down = Qt::NoButton;
 };
 
