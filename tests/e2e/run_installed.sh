@@ -62,6 +62,14 @@ desktop-file-validate "$stage/usr/share/applications/pemika.desktop" \
     fail "desktop-file-validate refused an installed desktop entry: $(cat "$work/validate.log")"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/org.pemika.Pemika.metainfo.xml" \
     >"$work/appstream.log" 2>&1 || fail "appstreamcli refused the metainfo: $(cat "$work/appstream.log")"
+for url in $(sed -n 's|.*<image type="source"[^>]*>\(https://[^<]*\)</image>.*|\1|p' \
+    "$stage/usr/share/metainfo/org.pemika.Pemika.metainfo.xml"); do
+    [[ $url == https://pemika.example/screenshots/* ]] || fail "the metainfo's screenshot $url is not under the home page"
+    [[ -s $stage/usr/share/doc/pemika/screenshots/${url##*/} ]] ||
+        fail "the package lacks the metainfo's screenshot ${url##*/} in /usr/share/doc/pemika/screenshots/"
+    shots=$((${shots:-0} + 1))
+done
+((${shots:-0} >= 2)) || fail "the metainfo names ${shots:-0} screenshots, not the calendar and the alarm dialog"
 pass "desktop entries and metainfo validate"
 
 step "lintian, the manual pages and the documents"
