@@ -87,7 +87,7 @@ for page in pemika pemika_config; do
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" >"$work/man.out" 2>"$work/man.err" ||
         fail "man could not render $file: $(cat "$work/man.err")"
     [[ ! -s $work/man.err ]] || fail "man warns about $file: $(cat "$work/man.err")"
-    grep -q "^NAME" "$work/man.out" && grep -q "^ *$page - " "$work/man.out" ||
+    grep -q "^NAME" "$work/man.out" && grep -Eq "^ +$page +- " "$work/man.out" ||
         fail "$file renders without its NAME section: $(head -n 8 "$work/man.out")"
 done
 # gzip -9n: no name and no time in the header, so that every build gives the same bytes.
