@@ -16,6 +16,7 @@
 #include "calendar/window/sleep_guard.h"
 #include "calendar/window/window_places.h"
 #include "foundation/clock.h"
+#include "foundation/command_line.h"
 #include "foundation/gui/fonts.h"
 #include "foundation/gui/qt_desktop.h"
 #include "foundation/gui/screen_picture.h"
@@ -49,9 +50,25 @@ int Fail(Desktop& desktop, const QString& description) {
     return 1;
 }
 
+ProgramUsage Usage() {
+    return {QStringLiteral("pemika"), QStringLiteral("[OPTION]..."),
+            QStringLiteral("Show Pemika's calendar window: the month with a face-mark for each day with\n"
+                           "plans, a message bar and a clock. At an alarm's minute its sound or movie plays\n"
+                           "and its message slides into the bar. Settings, alarms and media live in the\n"
+                           "program folder: the executable's own folder when it holds tvnk.ini and can be\n"
+                           "written, otherwise $XDG_DATA_HOME/pemika (~/.local/share/pemika), made from the\n"
+                           "installed template at the first start.\n"),
+            QString(),
+            QStringLiteral("Qt's own options are taken as Qt documents them, among them -platform NAME,\n"
+                           "-display DISPLAY, -session ID and -style STYLE. See pemika(1).\n")};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before anything needs a display.
+    if (const std::optional<int> answered = AnswerInfoRequest(argc, argv, Usage()))
+        return *answered;
     ChoosePlatformForSession();
     // Over shared memory every repaint ends in a round trip to the X server (it must be done
     // reading before the memory is drawn again): three wake-ups a minute for the clock alone where
@@ -61,6 +78,11 @@ int main(int argc, char** argv) {
     FontConfigPreload fontConfig;
     QApplication app(argc, argv);
     fontConfig.finish();
+    // What Qt left of the command line is no option of Qt's (-platform, -display, the -session
+    // of a session manager's restart): the calendar takes none of its own.
+    if (const std::optional<int> refused =
+            RefuseLeftoverArguments(u"pemika", QCoreApplication::arguments().mid(1)))
+        return *refused;
 #ifdef PEMIKA_STALL_PROBE
     // Benchmark builds only: records how long the window thread leaves its events waiting.
     pemika::bench::StallProbe stallProbe;

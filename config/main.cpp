@@ -2,6 +2,7 @@
 #include "config/core/config_start.h"
 #include "config/core/ics_command.h"
 #include "config/window/menu_window.h"
+#include "foundation/command_line.h"
 #include "foundation/gui/fonts.h"
 #include "foundation/gui/qt_desktop.h"
 #include "foundation/gui/session_platform.h"
@@ -18,6 +19,23 @@ using namespace pemika;
 
 namespace {
 
+ProgramUsage Usage() {
+    return {
+        QStringLiteral("pemika_config"), QStringLiteral("[OPTION]..."),
+        QStringLiteral("Edit Pemika's settings and tidy its folders. Without options, open the settings\n"
+                       "window. With --export-ics, --import-ics or --sync, work without a window: print\n"
+                       "one line per event or calendar, and the reason of a failure on standard error.\n"),
+        QStringLiteral("      --export-ics FILE   write every alarm and day message to FILE (iCalendar)\n"
+                       "      --import-ics FILE   add the events of the iCalendar FILE as alarms, after\n"
+                       "                          copying the alarm folder to BackupAlarm/\n"
+                       "      --member NAME       with --import-ics: the member whose file plays for\n"
+                       "                          events that name none (display or folder name)\n"
+                       "      --file MEDIA        with --import-ics: that file, in the member's folder\n"
+                       "      --sync              fetch and publish every CalDAV account once\n"),
+        QStringLiteral("Exit status: 0 when the command succeeded, 1 when it failed, 2 for a wrong\n"
+                       "command line. See pemika_config(1).\n")};
+}
+
 // The command-line forms run without a display, so they are told apart before any application
 // object exists: a window program needs one that connects to the display.
 bool WantsCommandLine(int argc, char** argv) {
@@ -27,62 +45,55 @@ bool WantsCommandLine(int argc, char** argv) {
             if (arg == option || arg.startsWith(QByteArray(option) + '='))
                 return true;
         }
-        if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--help-all")
-            return true;
     }
     return false;
+}
+
+// The argument as it was typed that the parser did not know, without a value after "=".
+QString UnknownArgument(const QStringList& arguments, const QStringList& unknownNames) {
+    for (const QString& argument : arguments.mid(1)) {
+        QString name = argument.section(u'=', 0, 0);
+        if (name.startsWith(u'-') &&
+            unknownNames.contains(QString(name).remove(0, name.startsWith(u"--") ? 2 : 1)))
+            return name;
+    }
+    return unknownNames.value(0);
 }
 
 int RunCommandLine(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pemika_config"));
     QTextStream err(stderr);
+    auto usageError = [&err](const QString& message) {
+        err << UsageError(u"pemika_config", message);
+        err.flush();
+        return kUsageExitCode;
+    };
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Pemika の設定プログラム。オプションなしで設定画面を開きます。\n"
-                       "iCalendar のオプションでは画面を開かず、予定ごとに1行を出力します。\n"
-                       "--sync ではカレンダーごとに1行を出力し、すべて成功したとき 0 で終わります。"));
-    parser.addHelpOption();
-    const QCommandLineOption exportIcs(
-        QStringLiteral("export-ics"),
-        QStringLiteral("すべてのアラームとメッセージを iCalendar ファイルに書き出します"),
-        QStringLiteral("FILE"));
-    const QCommandLineOption importIcs(
-        QStringLiteral("import-ics"),
-        QStringLiteral(
-            "iCalendar ファイルの予定をアラームとして追加します (先にアラームを 'BackupAlarm' に保存します)"),
-        QStringLiteral("FILE"));
-    const QCommandLineOption member(
-        QStringLiteral("member"),
-        QStringLiteral("追加するアラームで再生するメンバー (表示名またはディレクトリ名)"),
-        QStringLiteral("NAME"));
-    const QCommandLineOption file(
-        QStringLiteral("file"),
-        QStringLiteral("追加するアラームで再生する、メンバーのディレクトリのファイル"),
-        QStringLiteral("MEDIA"));
-    const QCommandLineOption sync(
-        QStringLiteral("sync"),
-        QStringLiteral(
-            "「カレンダーの同期」のアカウントをすべて同期します (パスワードはシークレットサービスから)"));
+    const QCommandLineOption exportIcs(QStringLiteral("export-ics"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption importIcs(QStringLiteral("import-ics"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption member(QStringLiteral("member"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption file(QStringLiteral("file"), QString(), QStringLiteral("MEDIA"));
+    const QCommandLineOption sync(QStringLiteral("sync"));
     parser.addOptions({exportIcs, importIcs, member, file, sync});
-    parser.process(app);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            return usageError(QStringLiteral("unrecognized option '%1'")
+                                  .arg(UnknownArgument(arguments, parser.unknownOptionNames())));
+        return usageError(parser.errorText());
+    }
 
     const int forms = int{parser.isSet(exportIcs)} + int{parser.isSet(importIcs)} + int{parser.isSet(sync)};
-    if (forms != 1) {
-        err << QStringLiteral("--export-ics、--import-ics、--sync のどれか一つを指定してください")
-            << Qt::endl;
-        return 2;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        err << QStringLiteral("余分な引数があります: %1").arg(parser.positionalArguments().join(u' '))
-            << Qt::endl;
-        return 2;
-    }
-    if (!parser.isSet(importIcs) && (parser.isSet(member) || parser.isSet(file))) {
-        err << QStringLiteral("--member と --file は --import-ics と一緒に使います") << Qt::endl;
-        return 2;
-    }
+    if (forms != 1)
+        return usageError(
+            QStringLiteral("--export-ics、--import-ics、--sync のどれか一つを指定してください"));
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("余分な引数があります: %1").arg(parser.positionalArguments().join(u' ')));
+    if (!parser.isSet(importIcs) && (parser.isSet(member) || parser.isSet(file)))
+        return usageError(QStringLiteral("--member と --file は --import-ics と一緒に使います"));
     IcsCommand command;
     if (parser.isSet(exportIcs)) {
         command.file = parser.value(exportIcs);
@@ -114,12 +125,18 @@ int RunCommandLine(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = AnswerInfoRequest(argc, argv, Usage()))
+        return *answered;
     if (WantsCommandLine(argc, argv))
         return RunCommandLine(argc, argv);
     ChoosePlatformForSession();
     FontConfigPreload fontConfig;
     QApplication app(argc, argv);
     fontConfig.finish();
+    // The window takes no arguments; Qt has taken its own (-platform, -display, -session).
+    if (const std::optional<int> refused =
+            RefuseLeftoverArguments(u"pemika_config", QCoreApplication::arguments().mid(1)))
+        return *refused;
     QApplication::setApplicationName(QStringLiteral("Pemika_config"));
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterWindowsFontNames();

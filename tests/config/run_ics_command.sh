@@ -39,8 +39,8 @@ snapshot() { (cd "$alarm" && find . -type f -print0 | sort -z | xargs -0 -r md5s
 
 run help --help
 ((rc == 0)) || fail "--help exited with $rc"
-grep -q -- '--export-ics <FILE>' "$work/help.out" && grep -q -- '--import-ics <FILE>' "$work/help.out" &&
-    grep -q -- '--member <NAME>' "$work/help.out" && grep -q -- '--file <MEDIA>' "$work/help.out" ||
+grep -q -- '--export-ics FILE' "$work/help.out" && grep -q -- '--import-ics FILE' "$work/help.out" &&
+    grep -q -- '--member NAME' "$work/help.out" && grep -q -- '--file MEDIA' "$work/help.out" ||
     fail "--help does not list the iCalendar forms: $(cat "$work/help.out")"
 pass "--help lists --export-ics, --import-ics, --member and --file"
 

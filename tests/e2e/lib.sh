@@ -95,7 +95,9 @@ stop_started() {
     for pid in "${started[@]}"; do
         kill -KILL "$pid" 2>/dev/null || true
     done
-    wait "${started[@]}" 2>/dev/null || true
+    # A bare "wait" would wait for every child, the watcher of e2e_begin too, which waits for this
+    # script: a failure before anything was started would hang until ctest's timeout.
+    ((${#started[@]} == 0)) || wait "${started[@]}" 2>/dev/null || true
 }
 e2e_cleanup() {
     local rc=$?

@@ -4,7 +4,8 @@
 # a fresh private home and runtime folder, under a private X server with a tray host. The user's
 # program folder is made in their data folder, an alarm saved there, start at login ticked in
 # pemika_config, and a settings file that cannot be written is named at the next start. Nothing
-# under the staging root may change.
+# under the staging root may change. lintian finds no error and no warning in the package, and
+# the manual pages render without a warning.
 #
 # usage: run_installed.sh SOURCE-TREE SCREENSHOT-TOOL OUTPUT-FOLDER
 set -euo pipefail
@@ -12,7 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_args "SOURCE-TREE SCREENSHOT-TOOL OUTPUT-FOLDER" "$@"
 template_folder=/nonexistent # this run copies no build folder
-require_tools Xvfb trayer xdotool iconv dpkg-deb setpriv desktop-file-validate appstreamcli readelf
+require_tools Xvfb trayer xdotool iconv dpkg-deb setpriv desktop-file-validate appstreamcli readelf lintian man
 e2e_begin pemika-installed
 on_failure() {
     [[ -n ${DISPLAY:-} ]] && "$shot_tool" "$out_dir/installed_failure.png" >/dev/null 2>&1 &&
@@ -40,7 +41,8 @@ dpkg-deb -x "$deb" "$stage"
 for file in usr/bin/pemika usr/bin/pemika_config usr/share/pemika/tvnk.ini \
     usr/share/applications/pemika.desktop usr/share/applications/pemika_config.desktop \
     usr/share/metainfo/org.pemika.Pemika.metainfo.xml usr/share/icons/hicolor/48x48/apps/pemika.png \
-    usr/share/icons/hicolor/256x256/apps/pemika_config.png; do
+    usr/share/icons/hicolor/256x256/apps/pemika_config.png usr/share/man/man1/pemika.1.gz \
+    usr/share/man/man1/pemika_config.1.gz usr/share/doc/pemika/copyright usr/share/doc/pemika/changelog.Debian.gz; do
     [[ -f $stage/$file ]] || fail "the package lacks /$file"
 done
 player=$(find "$stage/usr/lib" -path '*/pemika/pemika_play')
@@ -60,7 +62,48 @@ desktop-file-validate "$stage/usr/share/applications/pemika.desktop" \
     fail "desktop-file-validate refused an installed desktop entry: $(cat "$work/validate.log")"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/org.pemika.Pemika.metainfo.xml" \
     >"$work/appstream.log" 2>&1 || fail "appstreamcli refused the metainfo: $(cat "$work/appstream.log")"
+for url in $(sed -n 's|.*<image type="source"[^>]*>\(https://[^<]*\)</image>.*|\1|p' \
+    "$stage/usr/share/metainfo/org.pemika.Pemika.metainfo.xml"); do
+    [[ $url == https://pemika.example/screenshots/* ]] || fail "the metainfo's screenshot $url is not under the home page"
+    [[ -s $stage/usr/share/doc/pemika/screenshots/${url##*/} ]] ||
+        fail "the package lacks the metainfo's screenshot ${url##*/} in /usr/share/doc/pemika/screenshots/"
+    shots=$((${shots:-0} + 1))
+done
+((${shots:-0} >= 2)) || fail "the metainfo names ${shots:-0} screenshots, not the calendar and the alarm dialog"
 pass "desktop entries and metainfo validate"
+
+step "lintian, the manual pages and the documents"
+# As the archive checks a package: errors and warnings fail; of the informational tags, those that
+# say a binary was built without Debian's hardening fail too. Overrides carry their reasons.
+lintian_rc=0
+lintian --allow-root --display-info --fail-on error,warning "$deb" >"$work/lintian.out" 2>&1 || lintian_rc=$?
+((lintian_rc == 0)) || fail "lintian exited with $lintian_rc on $(basename "$deb"): $(cat "$work/lintian.out")"
+if grep -E '^I: [^ ]+ hardening-' "$work/lintian.out" >"$work/hardening.out"; then
+    fail "lintian finds binaries built without hardening: $(cat "$work/hardening.out")"
+fi
+pass "lintian: no error, no warning, no missing hardening ($(grep -c '^[IP]: ' "$work/lintian.out" || true) informational tags)"
+for page in pemika pemika_config; do
+    file=$stage/usr/share/man/man1/$page.1.gz
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" >"$work/man.out" 2>"$work/man.err" ||
+        fail "man could not render $file: $(cat "$work/man.err")"
+    [[ ! -s $work/man.err ]] || fail "man warns about $file: $(cat "$work/man.err")"
+    grep -q "^NAME" "$work/man.out" && grep -Eq "^ +$page +- " "$work/man.out" ||
+        fail "$file renders without its NAME section: $(head -n 8 "$work/man.out")"
+done
+# gzip -9n: no name and no time in the header, so that every build gives the same bytes.
+for file in usr/share/man/man1/pemika.1.gz usr/share/man/man1/pemika_config.1.gz \
+    usr/share/doc/pemika/changelog.Debian.gz; do
+    header=$(od -An -tx1 -N10 "$stage/$file" | tr -d ' \n')
+    [[ $header == 1f8b0800000000000203 ]] || fail "/$file is not compressed with gzip -9n: header $header"
+done
+pass "pemika(1) and pemika_config(1) render without warnings; the pages and the changelog are gzip -9n"
+head -n 1 "$stage/usr/share/doc/pemika/copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format: $(head -n 3 "$stage/usr/share/doc/pemika/copyright")"
+version=$(dpkg-deb -f "$deb" Version)
+zcat "$stage/usr/share/doc/pemika/changelog.Debian.gz" | head -n 1 | grep -q "^pemika ($version) " ||
+    fail "the changelog's first entry is not for $version: $(zcat "$stage/usr/share/doc/pemika/changelog.Debian.gz" | head -n 1)"
+pass "a machine-readable copyright file, and the changelog's first entry is for $version"
 
 for file in "$stage/usr/bin/pemika" "$stage/usr/bin/pemika_config" "$player" "$waker"; do
     readelf -d "$file" | grep -Eq 'NEEDED.*san' && fail "$file links a sanitizer runtime"
@@ -70,6 +113,16 @@ if grep -rlF "$source_tree" "$stage" >"$work/leaks.txt"; then
     fail "the build tree's path $source_tree is in: $(cat "$work/leaks.txt")"
 fi
 pass "no sanitizer, no search path, no build path in the installed files"
+for program in pemika pemika_config; do
+    for option in "--version|$program ${version%-*}" "--help|Usage: $program [OPTION]..."; do
+        out=$(setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env \
+            env HOME=/nonexistent PATH=/usr/bin:/bin "$stage/usr/bin/$program" "${option%%|*}" 2>&1) ||
+            fail "the installed $program ${option%%|*} failed without a display: $out"
+        [[ ${out%%$'\n'*} == "${option#*|}" ]] ||
+            fail "the installed $program ${option%%|*} begins with \"${out%%$'\n'*}\", not \"${option#*|}\""
+    done
+done
+pass "the installed programs answer --version (\"pemika ${version%-*}\") and --help without a display"
 
 snapshot() { (cd "$stage" && find . -printf '%p %y %m %s %T@\n' | sort && find . -type f -exec sha256sum {} + | sort); }
 snapshot >"$work/stage.before"
