@@ -3,6 +3,7 @@
 #include <QAbstractSlider>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -25,8 +26,22 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::FocusIn:
-            place();
+        case QEvent::FocusIn: {
+            // The ring is for keyboard users: the focus an opening window hands its first control
+            // is not ringed until a key is pressed, and coming back to the window keeps the ring
+            // as it was.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason)
+                m_marked = reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason;
+            if (m_marked)
+                place();
+            break;
+        }
+        case QEvent::KeyPress:
+            if (!m_marked) {
+                m_marked = true;
+                place();
+            }
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -56,6 +71,7 @@ private:
 
     QWidget* m_widget;
     QPointer<FocusRing> m_ring;
+    bool m_marked = false;
 };
 
 // What a label control does; a child of its label, where its accessible interface finds it.
