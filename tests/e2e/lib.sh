@@ -103,7 +103,14 @@ e2e_cleanup() {
     local rc=$?
     trap - EXIT INT TERM ERR
     stop_started
-    rm -rf "$work"
+    # A program stopped a moment ago may still be saving into the work folder as it ends; the
+    # folder going away late must not turn a run's result around.
+    local try
+    for try in 1 2 3 4 5; do
+        rm -rf "$work" 2>/dev/null && break
+        sleep 0.5
+    done
+    [[ ! -e $work ]] || echo "note: could not remove $work" >&2
     exit "$rc"
 }
 
