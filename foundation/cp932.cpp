@@ -5,14 +5,42 @@
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace pemika {
 namespace {
 
+// Inside the tables only: "no character here".
 constexpr char16_t kReplacement = u'\uFFFD';
 constexpr unsigned kTrailFirst = 0x40;
 constexpr unsigned kTrailCount = 0xFD - kTrailFirst;
+
+// The single bytes iconv leaves without a character, as the other platform's code page carries
+// them: a file that holds them gets them back when it is written again.
+constexpr std::array<std::pair<unsigned char, char16_t>, 5> kOwnSingleBytes = {{
+    {0x80, u'\u0080'},
+    {0xA0, u'\uF8F0'},
+    {0xFD, u'\uF8F1'},
+    {0xFE, u'\uF8F2'},
+    {0xFF, u'\uF8F3'},
+}};
+
+// A lead byte without a trail byte that makes a character reads as the lone surrogate
+// U+DC00 + byte, which no text holds otherwise, and is written back as that byte.
+constexpr char16_t kEscapeBase = 0xDC00;
+
+char16_t EscapeOf(unsigned char lead) {
+    return static_cast<char16_t>(kEscapeBase + lead);
+}
+
+// The byte an escape stands for; 0 when `c` is none.
+unsigned char EscapedByte(char16_t c) {
+    if (c < kEscapeBase + 0x80 || c > kEscapeBase + 0xFF)
+        return 0;
+    const auto byte = static_cast<unsigned char>(c - kEscapeBase);
+    return IsCp932LeadByte(byte) ? byte : 0;
+}
 
 struct IconvHandle {
     iconv_t cd;
@@ -60,6 +88,10 @@ public:
                 IsCp932LeadByte(static_cast<unsigned char>(b)) ? -1 : m_toUtf16.convert(&in, 1, out, 8);
             m_single[b] = n < 0 ? kReplacement : DecodeUtf16Le(out, n);
         }
+        for (const auto& [byte, character] : kOwnSingleBytes) {
+            if (m_single[byte] == kReplacement)
+                m_single[byte] = character;
+        }
     }
 
     char16_t single(unsigned char b) const { return m_single[b]; }
@@ -104,6 +136,10 @@ public:
             code = n == 1   ? static_cast<unsigned char>(out[0])
                    : n == 2 ? (static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1])
                             : 0;
+            for (const auto& [byte, character] : kOwnSingleBytes) {
+                if (code == 0 && c == character)
+                    code = byte;
+            }
         }
         return static_cast<quint16>(code);
     }
@@ -145,6 +181,10 @@ QByteArray ToCp932(QStringView text) {
             *dst++ = '?';
             continue;
         }
+        if (const unsigned char byte = EscapedByte(c)) {
+            *dst++ = static_cast<char>(byte);
+            continue;
+        }
         if (!encoder)
             encoder = &Encoder();
         const quint16 code = QChar::isSurrogate(c) ? 0 : encoder->code(c);
@@ -180,8 +220,13 @@ QString FromCp932(QByteArrayView bytes) {
                 ++i;
             } else if (IsCp932LeadByte(b)) {
                 const char16_t c = i + 1 < n ? decoder.pair(b, src[i + 1]) : kReplacement;
-                *dst++ = c;
-                i += c == kReplacement ? 1 : 2;
+                if (c == kReplacement) {
+                    *dst++ = EscapeOf(b);
+                    ++i;
+                } else {
+                    *dst++ = c;
+                    i += 2;
+                }
             } else {
                 *dst++ = decoder.single(b);
                 ++i;
@@ -192,12 +237,19 @@ QString FromCp932(QByteArrayView bytes) {
     return out;
 }
 
+qsizetype Cp932CharWidth(QByteArrayView bytes, qsizetype at) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (!IsCp932LeadByte(lead) || at + 1 >= bytes.size())
+        return 1;
+    return Decoder().pair(lead, static_cast<unsigned char>(bytes[at + 1])) == kReplacement ? 1 : 2;
+}
+
 qsizetype Cp932CharBoundaryBefore(QByteArrayView bytes, qsizetype count) {
     if (count >= bytes.size())
         return bytes.size();
     qsizetype i = 0;
     while (i < count) {
-        const qsizetype width = IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+        const qsizetype width = Cp932CharWidth(bytes, i);
         if (i + width > count)
             break;
         i += width;
