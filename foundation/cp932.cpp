@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,12 @@ private:
     std::array<bool, 0x80> m_rowReady{};
 };
 
+DecodeTable& Decoder();
+
+// The rows where the code page holds characters twice (NEC's row 13 beside JIS row 2, NEC's
+// selection of IBM's characters beside IBM's own rows).
+constexpr std::array<unsigned char, 7> kRowsWithDuplicates = {0x81, 0x87, 0xED, 0xEE, 0xFA, 0xFB, 0xFC};
+
 // For every BMP code unit the CP932 bytes iconv writes for it: none, one byte in the low half,
 // or lead << 8 | trail. Filled a character at a time.
 class EncodeTable {
@@ -144,10 +151,38 @@ public:
         return static_cast<quint16>(code);
     }
 
+    // The double-byte form of `c` to write right after the lone lead byte `lead`. iconv writes a
+    // character the code page holds twice in one of its forms; read after a lone lead byte, the
+    // other form may have been what was there, and iconv's could make a character with the lead
+    // byte and read back as another text. Then the form that does not is written.
+    quint16 formAfterLoneLead(char16_t c, unsigned char lead, quint16 code) {
+        DecodeTable& decoder = Decoder();
+        if (decoder.pair(lead, static_cast<unsigned char>(code >> 8)) == kReplacement)
+            return code;
+        if (m_forms.empty()) {
+            for (const unsigned char row : kRowsWithDuplicates) {
+                for (unsigned t = kTrailFirst; t < kTrailFirst + kTrailCount; ++t) {
+                    const char16_t character = decoder.pair(row, static_cast<unsigned char>(t));
+                    if (character != kReplacement)
+                        m_forms[character].push_back(static_cast<quint16>(row << 8 | t));
+                }
+            }
+        }
+        const auto found = m_forms.find(c);
+        if (found == m_forms.end())
+            return code;
+        for (const quint16 form : found->second) {
+            if (decoder.pair(lead, static_cast<unsigned char>(form >> 8)) == kReplacement)
+                return form;
+        }
+        return code;
+    }
+
 private:
     static constexpr quint32 kUnknown = 0xFFFFFFFF;
     IconvHandle m_fromUtf16;
     std::vector<quint32> m_codes;
+    std::unordered_map<char16_t, std::vector<quint16>> m_forms; // of the rows with duplicates
 };
 
 // One table of each per thread: they fill themselves as they are used.
@@ -170,6 +205,7 @@ QByteArray ToCp932(QStringView text) {
     const char16_t* src = text.utf16();
     const qsizetype n = text.size();
     EncodeTable* encoder = nullptr;
+    const char* afterEscape = nullptr; // just past a lone lead byte written for its escape
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = src[i];
         if (c < 0x80) {
@@ -183,6 +219,7 @@ QByteArray ToCp932(QStringView text) {
         }
         if (const unsigned char byte = EscapedByte(c)) {
             *dst++ = static_cast<char>(byte);
+            afterEscape = dst;
             continue;
         }
         if (!encoder)
@@ -193,8 +230,11 @@ QByteArray ToCp932(QStringView text) {
         } else if (code < 0x100) {
             *dst++ = static_cast<char>(code);
         } else {
-            *dst++ = static_cast<char>(code >> 8);
-            *dst++ = static_cast<char>(code & 0xFF);
+            const quint16 form =
+                dst == afterEscape ? encoder->formAfterLoneLead(c, static_cast<unsigned char>(dst[-1]), code)
+                                   : code;
+            *dst++ = static_cast<char>(form >> 8);
+            *dst++ = static_cast<char>(form & 0xFF);
         }
     }
     out.truncate(dst - out.data());

@@ -78,6 +78,29 @@ TEST(Cp932, EveryByteReadIsWrittenBackAsItWasAndNothingAfterABadByteIsLost) {
     }
 }
 
+TEST(Cp932, ALoneLeadByteBeforeACharacterHeldTwiceReadsBackTheSame) {
+    // "ⅱ" is 0xEE 0xF0 and 0xFA 0x41; iconv writes the latter, which after a lone 0xEE would read
+    // as 0xEE 0xFA "￤" and a lone 0x41. After a lone lead byte the other form is written.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray written;
+    } cases[] = {
+        {"NEC's form after a lone 0xEE", Bytes({0xEE, 0xEE, 0xF0}), Bytes({0xEE, 0xEE, 0xF0})},
+        {"a row of lone 0xEE", Bytes({0xEE, 0xEE, 0xEE, 0xEE, 0xF0, '@'}),
+         Bytes({0xEE, 0xEE, 0xEE, 0xEE, 0xF0, '@'})},
+        {"without a lone lead byte, iconv's form", Bytes({'a', 0xEE, 0xF0}), Bytes({'a', 0xFA, 0x41})},
+        // 0xFC 0x4B would read as 0x81 0xFC "◯".
+        {"a kanji of NEC's selection after a lone 0x81", Bytes({0x81, 0xEE, 0xEC}),
+         Bytes({0x81, 0xEE, 0xEC})},
+    };
+    for (const Case& c : cases) {
+        const QString text = FromCp932(c.bytes);
+        EXPECT_EQ(ToCp932(text).toHex(' '), c.written.toHex(' ')) << c.name;
+        EXPECT_EQ(FromCp932(ToCp932(text)), text) << c.name;
+    }
+}
+
 TEST(Cp932, OnlyTheEscapesOfLeadBytesStandForBytes) {
     // Lone surrogates a read never makes have no CP932 form, as before.
     EXPECT_EQ(ToCp932(Units({0xDC41, 0xDCA1, 0xDCFD, 0xD800})), QByteArray("????"));
