@@ -5,14 +5,43 @@
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pemika {
 namespace {
 
+// Inside the tables only: "no character here".
 constexpr char16_t kReplacement = u'\uFFFD';
 constexpr unsigned kTrailFirst = 0x40;
 constexpr unsigned kTrailCount = 0xFD - kTrailFirst;
+
+// The single bytes iconv leaves without a character, as the other platform's code page carries
+// them: a file that holds them gets them back when it is written again.
+constexpr std::array<std::pair<unsigned char, char16_t>, 5> kOwnSingleBytes = {{
+    {0x80, u'\u0080'},
+    {0xA0, u'\uF8F0'},
+    {0xFD, u'\uF8F1'},
+    {0xFE, u'\uF8F2'},
+    {0xFF, u'\uF8F3'},
+}};
+
+// A lead byte without a trail byte that makes a character reads as the lone surrogate
+// U+DC00 + byte, which no text holds otherwise, and is written back as that byte.
+constexpr char16_t kEscapeBase = 0xDC00;
+
+char16_t EscapeOf(unsigned char lead) {
+    return static_cast<char16_t>(kEscapeBase + lead);
+}
+
+// The byte an escape stands for; 0 when `c` is none.
+unsigned char EscapedByte(char16_t c) {
+    if (c < kEscapeBase + 0x80 || c > kEscapeBase + 0xFF)
+        return 0;
+    const auto byte = static_cast<unsigned char>(c - kEscapeBase);
+    return IsCp932LeadByte(byte) ? byte : 0;
+}
 
 struct IconvHandle {
     iconv_t cd;
@@ -60,6 +89,10 @@ public:
                 IsCp932LeadByte(static_cast<unsigned char>(b)) ? -1 : m_toUtf16.convert(&in, 1, out, 8);
             m_single[b] = n < 0 ? kReplacement : DecodeUtf16Le(out, n);
         }
+        for (const auto& [byte, character] : kOwnSingleBytes) {
+            if (m_single[byte] == kReplacement)
+                m_single[byte] = character;
+        }
     }
 
     char16_t single(unsigned char b) const { return m_single[b]; }
@@ -88,6 +121,12 @@ private:
     std::array<bool, 0x80> m_rowReady{};
 };
 
+DecodeTable& Decoder();
+
+// The rows where the code page holds characters twice (NEC's row 13 beside JIS row 2, NEC's
+// selection of IBM's characters beside IBM's own rows).
+constexpr std::array<unsigned char, 7> kRowsWithDuplicates = {0x81, 0x87, 0xED, 0xEE, 0xFA, 0xFB, 0xFC};
+
 // For every BMP code unit the CP932 bytes iconv writes for it: none, one byte in the low half,
 // or lead << 8 | trail. Filled a character at a time.
 class EncodeTable {
@@ -104,14 +143,46 @@ public:
             code = n == 1   ? static_cast<unsigned char>(out[0])
                    : n == 2 ? (static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1])
                             : 0;
+            for (const auto& [byte, character] : kOwnSingleBytes) {
+                if (code == 0 && c == character)
+                    code = byte;
+            }
         }
         return static_cast<quint16>(code);
+    }
+
+    // The double-byte form of `c` to write right after the lone lead byte `lead`. iconv writes a
+    // character the code page holds twice in one of its forms; read after a lone lead byte, the
+    // other form may have been what was there, and iconv's could make a character with the lead
+    // byte and read back as another text. Then the form that does not is written.
+    quint16 formAfterLoneLead(char16_t c, unsigned char lead, quint16 code) {
+        DecodeTable& decoder = Decoder();
+        if (decoder.pair(lead, static_cast<unsigned char>(code >> 8)) == kReplacement)
+            return code;
+        if (m_forms.empty()) {
+            for (const unsigned char row : kRowsWithDuplicates) {
+                for (unsigned t = kTrailFirst; t < kTrailFirst + kTrailCount; ++t) {
+                    const char16_t character = decoder.pair(row, static_cast<unsigned char>(t));
+                    if (character != kReplacement)
+                        m_forms[character].push_back(static_cast<quint16>(row << 8 | t));
+                }
+            }
+        }
+        const auto found = m_forms.find(c);
+        if (found == m_forms.end())
+            return code;
+        for (const quint16 form : found->second) {
+            if (decoder.pair(lead, static_cast<unsigned char>(form >> 8)) == kReplacement)
+                return form;
+        }
+        return code;
     }
 
 private:
     static constexpr quint32 kUnknown = 0xFFFFFFFF;
     IconvHandle m_fromUtf16;
     std::vector<quint32> m_codes;
+    std::unordered_map<char16_t, std::vector<quint16>> m_forms; // of the rows with duplicates
 };
 
 // One table of each per thread: they fill themselves as they are used.
@@ -134,6 +205,7 @@ QByteArray ToCp932(QStringView text) {
     const char16_t* src = text.utf16();
     const qsizetype n = text.size();
     EncodeTable* encoder = nullptr;
+    const char* afterEscape = nullptr; // just past a lone lead byte written for its escape
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = src[i];
         if (c < 0x80) {
@@ -145,6 +217,11 @@ QByteArray ToCp932(QStringView text) {
             *dst++ = '?';
             continue;
         }
+        if (const unsigned char byte = EscapedByte(c)) {
+            *dst++ = static_cast<char>(byte);
+            afterEscape = dst;
+            continue;
+        }
         if (!encoder)
             encoder = &Encoder();
         const quint16 code = QChar::isSurrogate(c) ? 0 : encoder->code(c);
@@ -153,8 +230,11 @@ QByteArray ToCp932(QStringView text) {
         } else if (code < 0x100) {
             *dst++ = static_cast<char>(code);
         } else {
-            *dst++ = static_cast<char>(code >> 8);
-            *dst++ = static_cast<char>(code & 0xFF);
+            const quint16 form =
+                dst == afterEscape ? encoder->formAfterLoneLead(c, static_cast<unsigned char>(dst[-1]), code)
+                                   : code;
+            *dst++ = static_cast<char>(form >> 8);
+            *dst++ = static_cast<char>(form & 0xFF);
         }
     }
     out.truncate(dst - out.data());
@@ -180,8 +260,13 @@ QString FromCp932(QByteArrayView bytes) {
                 ++i;
             } else if (IsCp932LeadByte(b)) {
                 const char16_t c = i + 1 < n ? decoder.pair(b, src[i + 1]) : kReplacement;
-                *dst++ = c;
-                i += c == kReplacement ? 1 : 2;
+                if (c == kReplacement) {
+                    *dst++ = EscapeOf(b);
+                    ++i;
+                } else {
+                    *dst++ = c;
+                    i += 2;
+                }
             } else {
                 *dst++ = decoder.single(b);
                 ++i;
@@ -192,12 +277,19 @@ QString FromCp932(QByteArrayView bytes) {
     return out;
 }
 
+qsizetype Cp932CharWidth(QByteArrayView bytes, qsizetype at) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (!IsCp932LeadByte(lead) || at + 1 >= bytes.size())
+        return 1;
+    return Decoder().pair(lead, static_cast<unsigned char>(bytes[at + 1])) == kReplacement ? 1 : 2;
+}
+
 qsizetype Cp932CharBoundaryBefore(QByteArrayView bytes, qsizetype count) {
     if (count >= bytes.size())
         return bytes.size();
     qsizetype i = 0;
     while (i < count) {
-        const qsizetype width = IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+        const qsizetype width = Cp932CharWidth(bytes, i);
         if (i + width > count)
             break;
         i += width;

@@ -3,21 +3,30 @@
 #include "atomic_file.h"
 #include "cp932.h"
 #include "file_lock.h"
+#include "stored_file.h"
 
 #include <QList>
 
 namespace pemika {
 namespace {
 
-QStringView TrimBlanks(QStringView text) {
+bool IsBlankChar(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+QStringView TrimLeadingBlanks(QStringView text) {
     qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text[begin]))
+    while (begin < text.size() && IsBlankChar(text[begin]))
         ++begin;
-    while (end > begin && blank(text[end - 1]))
+    return text.sliced(begin);
+}
+
+QStringView TrimBlanks(QStringView text) {
+    text = TrimLeadingBlanks(text);
+    qsizetype end = text.size();
+    while (end > 0 && IsBlankChar(text[end - 1]))
         --end;
-    return text.sliced(begin, end - begin);
+    return text.first(end);
 }
 
 // One line of the file: its bytes without the line end, and what it means.
@@ -26,6 +35,7 @@ struct Line {
     explicit Line(QByteArray b) : bytes(std::move(b)) {}
 
     QByteArray bytes;
+    bool blank = true; // nothing but blanks
     enum class Kind { Other, Section, Key } kind = Kind::Other;
     QString name;  // section or key name, trimmed
     QString value; // key value, trimmed, quotes kept
@@ -33,8 +43,13 @@ struct Line {
 
 Line ParseLine(QByteArray bytes) {
     Line line(std::move(bytes));
-    const QString text = FromCp932(line.bytes);
+    const QString decoded = FromCp932(line.bytes);
+    QStringView text = decoded;
+    // A converter that doubled the CR of CR LF leaves one on every line: it is the line end's.
+    while (text.endsWith(u'\r'))
+        text.chop(1);
     const QStringView trimmed = TrimBlanks(text);
+    line.blank = trimmed.isEmpty();
     if (trimmed.startsWith(u';') || trimmed.isEmpty())
         return line;
     if (trimmed.startsWith(u'[')) {
@@ -89,7 +104,7 @@ std::pair<qsizetype, qsizetype> FindSection(const QList<Line>& lines, const QStr
 } // namespace
 
 ProfileSnapshot ProfileSnapshot::Read(const QString& file) {
-    const Result<QByteArray> bytes = ReadFileBytes(file);
+    const Result<QByteArray> bytes = ReadStoredFile(file);
     if (!bytes.ok()) {
         ProfileSnapshot snapshot;
         snapshot.m_error = bytes.error;
@@ -123,7 +138,7 @@ QString ProfileSnapshot::value(const QString& section, const QString& key) const
         const QString& value = entry.value;
         if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
             value.back() == value.front())
-            return value.sliced(1, value.size() - 2);
+            return TrimLeadingBlanks(QStringView(value).sliced(1, value.size() - 2)).toString();
         return value;
     }
     return {};
@@ -163,7 +178,7 @@ void Apply(QList<Line>& lines, const IniEdit& edit) {
             lines[i] = ParseLine(ToCp932(lines[i].name + u'=' + edit.value));
             return;
         }
-        if (!TrimBlanks(FromCp932(lines[i].bytes)).isEmpty())
+        if (!lines[i].blank)
             lastFilled = i;
     }
     lines.insert(lastFilled + 1, ParseLine(ToCp932(edit.key + u'=' + edit.value)));
@@ -216,10 +231,12 @@ QString UpdateIni(const QString& file, const std::function<QList<IniEdit>(const 
     const SettingsLock lock(file, wait);
     if (!lock.error().isEmpty())
         return lock.error();
-    // Read under the lock: what the other program wrote a moment ago is in it.
-    const Result<QByteArray> bytes = ReadFileBytes(file);
+    // Read under the lock: what the other program wrote a moment ago is in it. A file another
+    // editor wrote in UTF-8 is taken as its CP932 form, so a change writes all of it as CP932;
+    // one that cannot be (not UTF-8, a character CP932 has not) is refused and kept as it is.
+    const Result<QByteArray> bytes = ReadStoredFile(file);
     if (!bytes.ok())
-        return bytes.error;
+        return QStringLiteral("設定ファイル「%1」を書けません: %2").arg(file, bytes.error);
     QList<Line> lines = ParseLines(bytes.value);
     for (const IniEdit& edit : edits(ProfileSnapshot::FromBytes(bytes.value))) {
         if (const QString error = LineBreakIn(edit, file); !error.isEmpty())

@@ -11,7 +11,8 @@
 namespace pemika {
 
 // The settings (profile) file: "[section]" lines open a section, "key=value" lines give a value,
-// lines beginning with ";" are comments. Text is CP932; section and key names match without
+// lines beginning with ";" are comments. Text is CP932 (a file another editor wrote as UTF-8 with
+// the byte order mark is read as such, see stored_file.h); section and key names match without
 // regard to case; the first matching section and the first matching key in it count.
 
 // A settings file read once, for start-ups that read many keys in a row. Answers as ReadIni
@@ -38,8 +39,8 @@ private:
 };
 
 // The value, with blanks around it removed and one enclosing pair of double or single quotes
-// taken off; the empty text when the file, the section or the key is missing. Values are read
-// whole, however long. `file` is a filesystem path.
+// taken off, then the blanks after the opening quote; the empty text when the file, the section
+// or the key is missing. Values are read whole, however long. `file` is a filesystem path.
 QString ReadIni(const QString& section, const QString& key, const QString& file);
 
 // One key of a change to the settings file. `read` is the value this program read when it
@@ -62,7 +63,9 @@ QString SettingsLockFile(const QString& file);
 // under it, every key set (an existing key's line is rewritten in place, a missing key goes at
 // the end of its section, a missing section at the end of the file, a missing file is created;
 // every other line keeps its bytes; lines end in CR LF), the file replaced atomically once, and
-// the lock released. Nothing is written when no key changes the file.
+// the lock released. Nothing is written when no key changes the file. A file written as UTF-8
+// is written whole as CP932; one that is not UTF-8, or holds a character CP932 has not, is
+// refused, naming the file and the character, and kept as it is.
 // Returns the description of a failure (the file is then as it was), or the empty text.
 QString WriteIniKeys(const QString& file, const QList<IniEdit>& edits,
                      std::chrono::milliseconds wait = kSettingsLockWait);

@@ -2,6 +2,7 @@
 
 #include "atomic_file.h"
 #include "cp932.h"
+#include "stored_file.h"
 
 #include <QFile>
 
@@ -17,43 +18,48 @@ namespace {
 template <typename OnRecord> qsizetype ScanRecords(QByteArrayView bytes, bool final, OnRecord&& onRecord) {
     const char* const data = bytes.data();
     const qsizetype n = bytes.size();
+    constexpr qsizetype kWait = -1; // the piece ends before the delimiter does
     auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
-    // After a record's delimiter: a line end is CR LF, or a lone CR or LF.
-    auto skipLineEnd = [&](qsizetype i) {
-        if (i < n && data[i] == '\r')
-            ++i;
-        if (i < n && data[i] == '\n')
-            ++i;
-        return i;
+    // The end of the line end at `i`: CR LF, or a lone CR or LF. A converter that doubled the CR
+    // leaves CR CR LF: the CRs before CR LF belong to it, or every record would gain an empty
+    // one after it.
+    auto lineEndAfter = [&](qsizetype i) {
+        if (data[i] == '\n')
+            return i + 1;
+        qsizetype j = i + 1;
+        while (j < n && data[j] == '\r')
+            ++j;
+        if (j < n)
+            return data[j] == '\n' ? j + 1 : i + 1;
+        return final ? i + 1 : kWait;
     };
-    // Moves past the comma or line end that ends a record; a comma right before a line end
+    // After the comma or line end at `i` that ends a record; a comma right before a line end
     // takes the line end along.
-    auto skipDelimiter = [&](qsizetype i) {
+    auto delimiterEnd = [&](qsizetype i) {
         if (i >= n)
-            return i;
-        if (data[i] == ',') {
-            ++i;
-            if (i < n && isLineEnd(data[i]))
-                i = skipLineEnd(i);
-            return i;
-        }
-        return skipLineEnd(i);
+            return final ? n : kWait;
+        if (data[i] != ',')
+            return lineEndAfter(i);
+        ++i;
+        if (i >= n)
+            return final ? n : kWait;
+        return isLineEnd(data[i]) ? lineEndAfter(i) : i;
     };
     auto findDelimiter = [&](qsizetype i) {
         while (i < n && data[i] != ',' && !isLineEnd(data[i]))
             ++i;
         return i;
     };
-    // The delimiter at `at` takes at most three bytes (",", CR, LF).
-    auto complete = [&](qsizetype at) { return final || at + 3 <= n; };
 
     qsizetype i = 0;
     while (i < n) {
         const qsizetype recordStart = i;
         while (i < n && data[i] == ' ')
             ++i;
+        qsizetype begin = i;
+        qsizetype end = 0;
         if (i < n && data[i] == '"') {
-            const qsizetype begin = i + 1;
+            begin = i + 1;
             const void* close = std::memchr(data + begin, '"', static_cast<size_t>(n - begin));
             if (!close) {
                 if (!final)
@@ -61,19 +67,18 @@ template <typename OnRecord> qsizetype ScanRecords(QByteArrayView bytes, bool fi
                 onRecord(data + begin, n - begin);
                 return n;
             }
-            const qsizetype end = static_cast<const char*>(close) - data;
+            end = static_cast<const char*>(close) - data;
+            // What follows the closing quote up to the delimiter is not the record's.
             i = findDelimiter(end + 1);
-            if (!complete(i))
-                return recordStart;
-            onRecord(data + begin, end - begin);
         } else {
-            const qsizetype begin = i;
             i = findDelimiter(i);
-            if (!complete(i))
-                return recordStart;
-            onRecord(data + begin, i - begin);
+            end = i;
         }
-        i = skipDelimiter(i);
+        const qsizetype next = delimiterEnd(i);
+        if (next == kWait)
+            return recordStart;
+        onRecord(data + begin, end - begin);
+        i = next;
     }
     return n;
 }
@@ -104,6 +109,10 @@ Result<QStringList> ReadRecords(QIODevice& device, const QString& name, qsizetyp
     auto onRecord = [&](const char* begin, qsizetype length) {
         records.append(FromCp932(QByteArrayView(begin, length)));
     };
+    // Whether the file begins with the UTF-8 mark is known once three bytes are in (or the end).
+    // Such a file is rare and converted whole: it is read to its end before it is scanned.
+    bool formKnown = false;
+    bool whole = false;
     for (;;) {
         const qsizetype kept = buffer.size();
         buffer.resize(kept + piece);
@@ -113,6 +122,19 @@ Result<QStringList> ReadRecords(QIODevice& device, const QString& name, qsizetyp
                 QStringLiteral("ファイル「%1」を読めません: %2").arg(name, device.errorString()));
         buffer.resize(kept + n);
         const bool final = n == 0;
+        if (!formKnown && (buffer.size() >= 3 || final)) {
+            formKnown = true;
+            whole = StartsWithUtf8Mark(buffer);
+        }
+        if (!formKnown || (whole && !final))
+            continue;
+        if (whole) {
+            const Result<QByteArray> cp932 = DecodeStoredFile(std::move(buffer), name);
+            if (!cp932.ok())
+                return Result<QStringList>::failure(cp932.error);
+            ScanRecords(cp932.value, true, onRecord);
+            break;
+        }
         const qsizetype consumed = ScanRecords(buffer, final, onRecord);
         if (final)
             break;

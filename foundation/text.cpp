@@ -26,7 +26,7 @@ bool IsDigit(QChar c) {
 qsizetype BoundaryAtOrAfter(QByteArrayView bytes, qsizetype offset) {
     qsizetype i = 0;
     while (i < offset && i < bytes.size())
-        i += IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+        i += Cp932CharWidth(bytes, i);
     return std::min(i, bytes.size());
 }
 
@@ -141,7 +141,7 @@ qsizetype FindBytes(QStringView text, QStringView find) {
     while (i + needle.size() <= bytes.size()) {
         if (QByteArrayView(bytes).sliced(i, needle.size()) == needle)
             return i + 1;
-        i += IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+        i += Cp932CharWidth(bytes, i);
     }
     return 0;
 }

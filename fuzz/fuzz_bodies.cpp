@@ -10,6 +10,7 @@
 #include "foundation/profile_file.h"
 #include "foundation/program_folder.h"
 #include "foundation/record_file.h"
+#include "foundation/stored_file.h"
 #include "foundation/text.h"
 
 #include <QBuffer>
@@ -56,8 +57,8 @@ private:
     std::string_view m_target;
 };
 
-// The text a rewrite stores for `text`: what has no CP932 form, U+FFFD of an invalid byte
-// included, comes back as "?".
+// The text a rewrite stores for `text`: what has no CP932 form comes back as "?"; text read
+// from bytes comes back as it was.
 QString AsStored(QStringView text) {
     return FromCp932(ToCp932(text));
 }
@@ -69,13 +70,20 @@ QStringList AsStored(const QStringList& texts) {
     return stored;
 }
 
-bool HasReplacement(const QStringList& texts) {
-    return std::any_of(texts.begin(), texts.end(),
-                       [](const QString& t) { return t.contains(QChar(0xFFFD)); });
-}
-
 bool HasQuote(const QStringList& texts) {
     return std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains(u'"'); });
+}
+
+// Every reader refuses a file that begins with the UTF-8 mark but cannot be read as UTF-8 (or
+// holds a character CP932 has not), with the same words: true when `input` is such a file and
+// the reader's `error` says so; the body stops there.
+bool RefusedAsUtf8(const Checker& check, QByteArrayView input, const QString& path, const QString& error) {
+    const Result<QByteArray> stored = DecodeStoredFile(input.toByteArray(), path);
+    if (stored.ok())
+        return false;
+    check(error == stored.error,
+          "a file that cannot be read as UTF-8 was read, or refused for another reason");
+    return true;
 }
 
 // One folder per process for the readers that take a path; each target rewrites its own file
@@ -258,11 +266,19 @@ void RecordReader(QByteArrayView input) {
     for (qsizetype i = 0; i < raw.size(); ++i)
         check(FromCp932(raw[i]) == whole[i], "SplitRecords and ParseRecords split differently");
 
+    // The device's bytes go through the decoding of stored files first: a file in UTF-8 with
+    // the mark reads as its CP932 form, or is refused.
     ChunkedDevice device(feed.file, feed.runs);
     check(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered), "cannot open the device");
     const Result<QStringList> pieces = ReadRecords(device, QStringLiteral("fuzz"), feed.piece);
-    check(pieces.ok(), "ReadRecords failed on a device that never fails");
-    check(pieces.value == whole, "records read in pieces differ from the records of the whole");
+    const Result<QByteArray> stored = DecodeStoredFile(feed.file.toByteArray(), QStringLiteral("fuzz"));
+    if (!stored.ok()) {
+        check(!pieces.ok() && pieces.error == stored.error, "ReadRecords read what the decoding refused");
+    } else {
+        check(pieces.ok(), "ReadRecords failed on a device that never fails");
+        check(pieces.value == (StartsWithUtf8Mark(feed.file) ? ParseRecords(stored.value) : whole),
+              "records read in pieces differ from the records of the whole");
+    }
 
     // Written back, the records read as they were; a double quote cannot be stored.
     const bool quoted = HasQuote(whole);
@@ -280,7 +296,17 @@ void ProfileReadWrite(QByteArrayView input) {
     const Checker check("profile_file");
     const QString path = WriteScratch(check, QStringLiteral("settings.ini"), input);
     const ProfileSnapshot before = ProfileSnapshot::Read(path);
-    const ProfileNames names = NamesIn(input);
+    if (RefusedAsUtf8(check, input, path, before.error())) {
+        check(
+            !WriteIni(QStringLiteral("CONFIG"), QStringLiteral("Title"), QStringLiteral("1"), path).isEmpty(),
+            "WriteIni wrote into a file it cannot read");
+        check(ScratchBytes(check, path) == input, "a refused write changed the file");
+        return;
+    }
+    // The lines as the reader and the writer take them: a UTF-8 file's in their CP932 form.
+    auto stored = [&](const QByteArray& bytes) { return DecodeStoredFile(bytes, path).value; };
+    const QByteArray storedInput = stored(input.toByteArray());
+    const ProfileNames names = NamesIn(storedInput);
 
     QStringList sections;
     std::copy_if(names.sections.begin(), names.sections.end(), std::back_inserter(sections),
@@ -313,8 +339,8 @@ void ProfileReadWrite(QByteArrayView input) {
 
     // Every other line keeps its bytes: one line is rewritten, or the key (with its section and
     // a blank line before it) is added.
-    const QList<QByteArray> linesBefore = ProfileLines(input);
-    const QList<QByteArray> linesAfter = ProfileLines(written);
+    const QList<QByteArray> linesBefore = ProfileLines(storedInput);
+    const QList<QByteArray> linesAfter = ProfileLines(stored(written));
     qsizetype changed = 0;
     if (linesAfter.size() == linesBefore.size()) {
         for (qsizetype i = 0; i < linesBefore.size(); ++i)
@@ -331,11 +357,13 @@ void Cp932Codec(QByteArrayView input) {
     const Checker check("cp932");
     const QString text = FromCp932(input);
     check(text.size() <= input.size(), "FromCp932 made more characters than bytes");
+    check(!text.contains(QChar(0xFFFD)), "a byte read as U+FFFD, which cannot be written back as it was");
     const QByteArray stored = ToCp932(text);
+    // Every byte is written back as it was, but for the code page's duplicate characters, which
+    // are written in iconv's one form of two bytes.
+    check(stored.size() == input.size(), "the text read wrote back another number of bytes");
     const QString again = FromCp932(stored);
-    QString expected = text;
-    expected.replace(QChar(0xFFFD), u'?');
-    check(again == expected, "decode, encode, decode differs from the first decode");
+    check(again == text, "decode, encode, decode differs from the first decode");
     check(ToCp932(again) == stored, "encoding the codec's own text again changed its bytes");
 
     // A byte below 0x40 is never the second byte of a character: it reads as itself, and the
@@ -374,10 +402,18 @@ void Cp932Codec(QByteArrayView input) {
 
     // The same bytes as UTF-16, as a text box might hand over: one stored character (a
     // character's form or "?") for every character, and the stored form is settled at once.
-    const QString typed = Utf16Of(input);
+    // A text box never holds a lead byte's escape, which only a read makes.
+    QString typed = Utf16Of(input);
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const char16_t unit = typed[i].unicode();
+        if (unit >= 0xDC80 && unit <= 0xDCFF && !(i > 0 && typed[i - 1].isHighSurrogate()))
+            typed[i] = QChar(0xFFFD);
+    }
     const QByteArray typedStored = ToCp932(typed);
     const QString typedAgain = FromCp932(typedStored);
-    check(!typedAgain.contains(QChar(0xFFFD)), "ToCp932 wrote bytes that do not read as CP932");
+    check(std::none_of(typedAgain.begin(), typedAgain.end(),
+                       [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; }),
+          "ToCp932 wrote bytes that do not read as CP932");
     check(ToCp932(typedAgain) == typedStored, "encoding the stored text again changed its bytes");
     qsizetype characters = 0;
     for (qsizetype i = 0; i < typed.size(); ++i, ++characters) {
@@ -420,6 +456,8 @@ void TodayMessageLoader(QByteArrayView input) {
     const Checker check("today_message");
     const QString path = WriteScratch(check, TodayFileName(), input);
     const Result<QStringList> records = ReadRecordFile(path);
+    if (RefusedAsUtf8(check, input, path, records.error))
+        return;
     check(records.ok(), "ReadRecordFile failed on a readable file");
 
     QList<QDate> dates{QDate(2002, 1, 5)};
@@ -443,7 +481,7 @@ void TodayMessageLoader(QByteArrayView input) {
     const QString dateText = DateText(date);
     QStringList others;
     for (const QString& record : records.value) {
-        if (!IsCommentRecord(record) && LeftBytes(record, 10) != dateText)
+        if (!IsCommentRecord(record) && !IsBlank(record) && LeftBytes(record, 10) != dateText)
             others.append(record);
     }
     const QString error = WriteTodayMessage(path, date, message);
@@ -458,8 +496,7 @@ void TodayMessageLoader(QByteArrayView input) {
           "the saved message does not read back");
     QStringList after = ReadRecordFile(path).value;
     check(!after.isEmpty() && after.takeFirst() == kHeaderRecord, "the header is not the first record");
-    if (!HasReplacement(others))
-        check(std::is_sorted(after.begin(), after.end()), "the records are not in text order");
+    check(std::is_sorted(after.begin(), after.end()), "the records are not in text order");
     check(after.removeAll(dateText + QStringLiteral("--") + message) == 1,
           "not one record for the saved date");
     QStringList expected = AsStored(others);
@@ -475,6 +512,8 @@ void AdMessageLoader(QByteArrayView input) {
     const Checker check("ad_message");
     const QString path = WriteScratch(check, AdMessageFileName(QDate(2002, 1, 5)), input);
     const Result<pemika::AdMessage> loaded = LoadAdMessage(path);
+    if (RefusedAsUtf8(check, input, path, loaded.error))
+        return;
     check(loaded.ok(), "LoadAdMessage failed on a readable file");
 
     // What the advanced day dialog saves unchanged reads back as it was loaded.
@@ -497,6 +536,8 @@ void WeekWallpaperReader(QByteArrayView input) {
     const Checker check("week_wallpaper");
     const QString path = WriteScratch(check, WeekWallpaperFileName(), input);
     const Result<WeekWallpapers> read = ReadWeekWallpapers(path);
+    if (RefusedAsUtf8(check, input, path, read.error))
+        return;
     check(read.ok(), "ReadWeekWallpapers failed on a readable file");
 
     // Each day of a week sets that weekday's picture or nothing.

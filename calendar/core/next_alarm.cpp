@@ -50,6 +50,28 @@ struct ScheduleFile {
         return file;
     }
 
+    // What the every-day reading, which ends at a blank record, leaves unread: the alarms after
+    // the first blank record. The dialogs and the import drop blank records when they save, but
+    // a file written elsewhere may hold one; its alarms are said, not silently skipped. Empty
+    // when nothing is left unread.
+    QString alarmsAfterBlank() const {
+        qsizetype blank = -1;
+        int hidden = 0;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (blank < 0 && !entries[i].alarm && entries[i].problem.isEmpty())
+                blank = i;
+            else if (blank >= 0 && entries[i].alarm)
+                ++hidden;
+        }
+        if (hidden == 0)
+            return {};
+        return QStringLiteral(
+                   "「%1」の空のレコードより後のアラーム %2 件は鳴りません (毎日のアラームは空のレコードで"
+                   "読み終わります)。Input Alarm(EVERYDAY) で SAVE すると空のレコードは取り除かれます")
+            .arg(name)
+            .arg(hidden);
+    }
+
     // Non-comment records in order, as parsed alarms; a malformed one is reported and passed
     // over. `visit` returns false to stop. A blank record is handed on as nullopt.
     template <typename Visit> void forEachAlarm(NextAlarmSearch& search, Visit&& visit) const {
@@ -214,6 +236,8 @@ NextAlarmSearch FindNextAlarmIn(const ScheduleFileReader& files, const QString& 
     const int afterMinute = after.minute;
 
     const ScheduleFile everyday = files.read(alarmFolder, EverydayFileName(), QDate(), search);
+    if (const QString unread = everyday.alarmsAfterBlank(); !unread.isEmpty())
+        search.problems.append(unread);
 
     // Today, the day of `after`: the every-day file's first alarm after its minute (a blank record
     // ends the file), then the day file and the weekday file, each replacing the candidate only
@@ -249,21 +273,22 @@ NextAlarmSearch FindNextAlarmIn(const ScheduleFileReader& files, const QString& 
         return search;
     }
 
-    // Tomorrow: only each file's first alarm counts; it is that file's earliest.
+    // Tomorrow: only each file's first alarm counts; it is that file's earliest. A blank record
+    // ends the every-day file, as today; the day and weekday files pass over it, as today.
     candidate.reset();
-    auto firstOfTomorrow = [&](const ScheduleFile& file) {
+    auto firstOfTomorrow = [&](const ScheduleFile& file, bool blankEnds) {
         file.forEachAlarm(search, [&](const std::optional<AlarmRecord>& alarm) {
-            if (alarm) {
-                const int minute = MinuteOfDay(alarm->time);
-                if (!candidate || minute < candidate->minute)
-                    candidate = Candidate{*alarm, minute};
-            }
+            if (!alarm)
+                return !blankEnds;
+            const int minute = MinuteOfDay(alarm->time);
+            if (!candidate || minute < candidate->minute)
+                candidate = Candidate{*alarm, minute};
             return false;
         });
     };
-    firstOfTomorrow(everyday);
-    firstOfTomorrow(files.read(alarmFolder, DayFileName(tomorrow), tomorrow, search));
-    firstOfTomorrow(files.read(alarmFolder, WeekFileName(WeekdayIndex(tomorrow)), QDate(), search));
+    firstOfTomorrow(everyday, true);
+    firstOfTomorrow(files.read(alarmFolder, DayFileName(tomorrow), tomorrow, search), false);
+    firstOfTomorrow(files.read(alarmFolder, WeekFileName(WeekdayIndex(tomorrow)), QDate(), search), false);
 
     if (candidate)
         search.alarm =

@@ -99,14 +99,40 @@ std::optional<AlarmRecord> ParseAlarmRecord(QStringView record) {
                        rest.sliced(second + 2).toString()};
 }
 
+bool IsAlarmListRecord(QStringView record) {
+    return !IsCommentRecord(record) && !IsBlank(record);
+}
+
+bool IsAlarmListRecord(QByteArrayView record) {
+    // 0x20 is never the second byte of a double-byte character.
+    return !IsCommentRecord(record) &&
+           std::any_of(record.begin(), record.end(), [](char c) { return c != ' '; });
+}
+
+namespace {
+
+QStringList WithoutBlanks(const QStringList& records) {
+    QStringList kept;
+    kept.reserve(records.size());
+    for (const QString& record : records) {
+        if (!IsBlank(record))
+            kept.append(record);
+    }
+    return kept;
+}
+
+} // namespace
+
 QString WriteDayFile(const QString& path, int faceMark, const QStringList& alarmRecords) {
-    return WriteRecordFile(path, QStringList{QStringLiteral(";%1").arg(faceMark)} + alarmRecords);
+    return WriteRecordFile(path,
+                           QStringList{QStringLiteral(";%1").arg(faceMark)} + WithoutBlanks(alarmRecords));
 }
 
 QString WriteAlarmListFile(const QString& path, const QStringList& alarmRecords) {
-    if (alarmRecords.isEmpty())
+    const QStringList kept = WithoutBlanks(alarmRecords);
+    if (kept.isEmpty())
         return {};
-    return WriteRecordFile(path, QStringList{kHeaderRecord.toString()} + alarmRecords);
+    return WriteRecordFile(path, QStringList{kHeaderRecord.toString()} + kept);
 }
 
 Result<std::optional<int>> ReadDayFaceMark(const QString& path) {
@@ -162,7 +188,8 @@ QString WriteTodayMessage(const QString& path, const QStringList& records, QDate
     const QString dateText = DateText(date);
     QStringList kept;
     for (const QString& record : records) {
-        if (!IsCommentRecord(record) && LeftBytes(record, 10) != dateText)
+        // A blank record holds no date's message; sorted first, it would be written first.
+        if (!IsCommentRecord(record) && !IsBlank(record) && LeftBytes(record, 10) != dateText)
             kept.append(record);
     }
     if (!IsBlank(message))

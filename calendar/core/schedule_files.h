@@ -51,10 +51,19 @@ struct AlarmRecord {
 // Empty when the record has no valid time or lacks a separator.
 std::optional<AlarmRecord> ParseAlarmRecord(QStringView record);
 
-// A day file: the face-mark record ";n", then alarm records in list order. Always written.
+// A record that belongs in an alarm list: neither a comment (the header, a day file's face-mark)
+// nor blank. Files from elsewhere hold blank records (an empty line, an empty "", the record after
+// an extra line end at the end); the every-day reading stops at the first one, so a list drops
+// them when it is loaded and its files are written without them.
+bool IsAlarmListRecord(QStringView record);
+bool IsAlarmListRecord(QByteArrayView record);
+
+// A day file: the face-mark record ";n", then alarm records in list order, blank ones left out.
+// Always written.
 QString WriteDayFile(const QString& path, int faceMark, const QStringList& alarmRecords);
-// "everyday.txt" or a weekday file: the header, then the alarm records. An empty list writes
-// nothing and leaves the file as it was. Returns the description of a failure.
+// "everyday.txt" or a weekday file: the header, then the alarm records, blank ones left out. A
+// list without any writes nothing and leaves the file as it was. Returns the description of a
+// failure.
 QString WriteAlarmListFile(const QString& path, const QStringList& alarmRecords);
 // The face-mark number of a day file, read from its first record ";n" (a first record without a
 // number gives 0); none when the date has no day file.
@@ -66,7 +75,7 @@ int FaceMarkOfRecord(const QString& record);
 // The message of `date`: the first matching record (or the last, as the day dialog reads it).
 Result<QString> ReadTodayMessage(const QString& path, QDate date, bool lastMatch = false);
 // Rewrites the file with `date`'s record replaced by `message` (trimmed), or removed when the
-// message is blank; the other dates' records are kept, all sorted.
+// message is blank; the other dates' records are kept, all sorted, blank records left out.
 QString WriteTodayMessage(const QString& path, QDate date, const QString& message);
 // The same two from the file's records as read a moment before, for a writer that looks at the
 // date's message before it replaces it.

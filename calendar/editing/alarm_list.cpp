@@ -22,7 +22,7 @@ QStringList AlarmList::lines() const {
 void AlarmList::load(const QStringList& fileRecords) {
     m_records.clear();
     for (const QString& record : fileRecords) {
-        if (!IsCommentRecord(record))
+        if (IsAlarmListRecord(record))
             insertSorted(record);
     }
 }

@@ -23,7 +23,8 @@ public:
     bool isEmpty() const { return m_records.isEmpty(); }
 
     void clear() { m_records.clear(); }
-    // The alarm records of a schedule file; comment records (header, face-mark) are skipped.
+    // The alarm records of a schedule file; comment records (header, face-mark) and blank
+    // records are skipped.
     void load(const QStringList& fileRecords);
     // Adds an alarm; a line at the same time is replaced. Returns the new line's index.
     int add(const AlarmRecord& alarm);

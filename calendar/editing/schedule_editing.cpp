@@ -84,11 +84,11 @@ RecordMerge MergeAlarmLists(const QStringList& loaded, const QStringList& mine, 
     QHash<QString, int> now;
     QHash<QString, int> own;
     for (const QString& record : loaded) {
-        if (!IsCommentRecord(record))
+        if (IsAlarmListRecord(record))
             ++before[record];
     }
     for (const QString& record : onDisk) {
-        if (!IsCommentRecord(record))
+        if (IsAlarmListRecord(record))
             ++now[record];
     }
     for (const QString& record : mine)
@@ -116,7 +116,7 @@ RecordMerge MergeAlarmLists(const QStringList& loaded, const QStringList& mine, 
         }
     }
     for (const QString& record : onDisk) {
-        if (IsCommentRecord(record))
+        if (!IsAlarmListRecord(record))
             continue;
         int& count = taken[record];
         if (count < wanted(record)) {
@@ -185,6 +185,7 @@ ScheduleSaveOutcome ScheduleStore::write(const ListKey& key, const DayScheduleEd
     const bool dateMode = key.mode == EditMode::Date;
 
     QStringList alarms = edit.alarmRecords;
+    alarms.removeIf([](const QString& record) { return IsBlank(record); });
     if (now.records != loaded.records) {
         RecordMerge merge = MergeAlarmLists(loaded.records, alarms, now.records);
         alarms = std::move(merge.records);

@@ -54,7 +54,7 @@ struct ScheduleSaveOutcome {
 // whole and counted, so two equal lines are two. For each text, where only one side changed its
 // count since `loaded`, that side's count holds; where both changed it the same way, that count;
 // where they differ, the dialog's count plus what the other program added or minus what it
-// removed. Comment records of `loaded` and `onDisk` are not alarms and take no part. The result
+// removed. Comment and blank records of `loaded` and `onDisk` are not alarms and take no part. The result
 // keeps the dialog's order, with the other program's records sorted in as the list sorts.
 struct RecordMerge {
     QStringList records;

@@ -10,6 +10,7 @@
 #include "foundation/atomic_file.h"
 #include "foundation/cp932.h"
 #include "foundation/record_file.h"
+#include "foundation/stored_file.h"
 #include "foundation/text.h"
 
 #include <libical/ical.h>
@@ -233,7 +234,7 @@ private:
             const auto existing = m_existing.constFind(key);
             if (existing != m_existing.constEnd()) {
                 made.name = *existing;
-                const Result<QByteArray> bytes = ReadFileBytes(QDir(m_dir).filePath(*existing));
+                const Result<QByteArray> bytes = ReadStoredFile(QDir(m_dir).filePath(*existing));
                 if (!bytes.ok())
                     return bytes.error;
                 made.read = bytes.value;
@@ -1064,7 +1065,7 @@ QString ApplyIcsImport(const IcsImportPlan& plan, const ProgramFolder& folder, c
     for (const IcsImportPlan::File& file : plan.files) {
         const QString path = QDir(alarmDir).filePath(file.name);
         // The plan may be old: the window asks its questions between the plan and this.
-        const Result<QByteArray> now = ReadFileBytes(path);
+        const Result<QByteArray> now = ReadStoredFile(path);
         if (!now.ok())
             return now.error + nothingChanged;
         QByteArray bytes = file.bytes;

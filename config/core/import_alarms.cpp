@@ -7,6 +7,7 @@
 #include "foundation/atomic_file.h"
 #include "foundation/cp932.h"
 #include "foundation/record_file.h"
+#include "foundation/stored_file.h"
 #include "foundation/text.h"
 
 #include <QDir>
@@ -139,11 +140,14 @@ QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QLis
             hasHeader = true;
             continue;
         }
+        // Sorted first, a blank record would end the every-day reading before every alarm.
+        if (!IsAlarmListRecord(record))
+            continue;
         records.append(record);
         keys.insert(QByteArrayView(record).first(std::min(keyBytes, record.size())));
     }
     for (const QByteArray& record : imported) {
-        if (IsCommentRecord(record))
+        if (!IsAlarmListRecord(record))
             continue;
         const QByteArrayView key = QByteArrayView(record).first(std::min(keyBytes, record.size()));
         if (keys.contains(key))
@@ -158,10 +162,10 @@ QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QLis
 }
 
 Result<QByteArray> MergeAlarmFile(const QString& current, const QString& imported, qsizetype keyBytes) {
-    const Result<QByteArray> currentBytes = ReadFileBytes(current);
+    const Result<QByteArray> currentBytes = ReadStoredFile(current);
     if (!currentBytes.ok())
         return currentBytes;
-    const Result<QByteArray> importedBytes = ReadFileBytes(imported);
+    const Result<QByteArray> importedBytes = ReadStoredFile(imported);
     if (!importedBytes.ok())
         return importedBytes;
     return FormatRecordBytes(
@@ -258,7 +262,7 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
         std::optional<QList<QByteArray>> records;
         QByteArray copiedBytes;
         if (found != existing.constEnd()) {
-            const Result<QByteArray> bytes = ReadFileBytes(target);
+            const Result<QByteArray> bytes = ReadStoredFile(target);
             if (!bytes.ok()) {
                 outcome.failures.append(
                     QStringLiteral("「%1」に追加できませんでした: %2").arg(target, bytes.error));
@@ -272,17 +276,20 @@ ImportOutcome ImportAlarms(const ProgramFolder& folder, const QString& alarmFold
         for (const QString& name : group) {
             const QString from = QDir(importDir).filePath(name);
             const Result<QByteArray> bytes = ReadFileBytes(from);
-            if (!bytes.ok()) {
+            // A copy keeps the file's own bytes; a merge takes its text, which must be readable.
+            const Result<QByteArray> cp932 =
+                bytes.ok() ? DecodeStoredFile(bytes.value, from) : Result<QByteArray>::failure(bytes.error);
+            if (!cp932.ok()) {
                 outcome.failures.append(
                     QStringLiteral("「%1」を%2できませんでした: %3")
-                        .arg(from, lone ? QStringLiteral("コピー") : QStringLiteral("追加"), bytes.error));
+                        .arg(from, lone ? QStringLiteral("コピー") : QStringLiteral("追加"), cp932.error));
                 continue;
             }
             if (!records) {
-                records = SplitRecords(bytes.value);
+                records = SplitRecords(cp932.value);
                 copiedBytes = bytes.value;
             } else {
-                records = MergeAlarmRecords(*records, SplitRecords(bytes.value), keyBytes);
+                records = MergeAlarmRecords(*records, SplitRecords(cp932.value), keyBytes);
             }
             ++taken;
         }

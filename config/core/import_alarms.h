@@ -18,8 +18,8 @@ qsizetype MergeKeyBytes(const QString& name);
 // The records (CP932 bytes) of a merged file: the current file's last comment record first (its
 // header or face-mark), then every other current record and each imported record whose key no
 // record taken so far has, sorted in the stored form's order without regard to the case of
-// ASCII letters. Imported comment records are never taken; records that compare equal keep the
-// order they came in.
+// ASCII letters. Imported comment records are never taken, nor blank records of either file;
+// records that compare equal keep the order they came in.
 QList<QByteArray> MergeAlarmRecords(const QList<QByteArray>& current, const QList<QByteArray>& imported,
                                     qsizetype keyBytes);
 

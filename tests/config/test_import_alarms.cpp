@@ -1,6 +1,8 @@
 // The import of alarm files from "AnotherAlarm": golden folders for the merge, the questions,
 // the backup and the failures.
 #include "calendar/core/alarm_folder_lock.h"
+#include "calendar/core/next_alarm.h"
+#include "calendar/core/schedule_files.h"
 #include "config/core/import_alarms.h"
 #include "foundation/atomic_file.h"
 #include "foundation/cp932.h"
@@ -80,6 +82,106 @@ TEST_F(ImportTest, GoldenMergeOfEveryKindOfFile) {
               FixtureContents(QStringLiteral("merge/AnotherAlarm")));
 }
 
+namespace {
+
+QByteArray Quoted(const QByteArray& record) {
+    return '"' + record + '"';
+}
+
+// The every-day and weekday alarms of Saturday 5 January 2002 in the order they ring, each found
+// by the engine's search after the one before.
+QStringList RingingOn(const TempProgramFolder& dir) {
+    const QDate date(2002, 1, 5);
+    QStringList rung;
+    WallMinute after{date, 0};
+    for (;;) {
+        const NextAlarmSearch next = FindNextAlarm(dir.folder(), kAlarm, after, QStringLiteral("title"));
+        if (next.alarm.date != date)
+            break;
+        rung.append(next.alarm.time + u' ' + next.alarm.message);
+        after = WallMinute{date, next.alarm.time.left(2).toInt() * 60 + next.alarm.time.mid(3).toInt()};
+    }
+    return rung;
+}
+
+} // namespace
+
+// Files as the other platform's program, an editor or a line-end converter leave them, on
+// either side of the import: the merge writes the stored form, and every alarm of either file
+// rings after it.
+TEST_F(ImportTest, FilesFromElsewhereMergeIntoTheStoredFormAndSilenceNoAlarm) {
+    const QByteArray header = Quoted(ToCp932(kHeaderRecord));
+    const QByteArray crlf = "\r\n";
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray a = "07:00@na@nteam\\a.wav";
+    const QByteArray b = "08:00@nb@nteam\\b.wav";
+    const QByteArray c = "06:00@nc@nteam\\c.wav";
+    const QByteArray odd = "09:00@nx\x80\xA0\xFD\xFE\xFF\x82@nteam\\d.wav";
+    const QByteArray merged = header + crlf + Quoted(c) + crlf + Quoted(a) + crlf + Quoted(b) + crlf;
+    const QStringList all{S(u"06:00 c"), S(u"07:00 a"), S(u"08:00 b")};
+    struct Case {
+        const char* name;
+        QByteArray current;
+        QByteArray imported;
+        QByteArray after;
+        QStringList ringing;
+    } cases[] = {
+        {"an extra line end at the end of the current file",
+         header + crlf + Quoted(a) + crlf + Quoted(b) + crlf + crlf, header + crlf + Quoted(c) + crlf, merged,
+         all},
+        {"an empty \"\" in the imported file", header + crlf + Quoted(a) + crlf,
+         header + crlf + Quoted(c) + crlf + "\"\"" + crlf + Quoted(b) + crlf, merged, all},
+        {"CR doubled here, LF only there",
+         header + "\r\r\n" + Quoted(a) + "\r\r\n" + Quoted(b) + "\r\r\n\r\r\n",
+         header + "\n" + Quoted(c) + "\n\n", merged, all},
+        {"the current file in UTF-8",
+         mark + S(u"\";ﾌｧｲﾙ形式合わせ\"\r\n\"07:00@na@nteam\\a.wav\"\r\n").toUtf8(),
+         header + crlf + Quoted(c) + crlf + Quoted(b) + crlf, merged, all},
+        {"the imported file in UTF-8",
+         header + crlf + Quoted(a) + crlf + Quoted(b) + crlf,
+         mark + S(u"\";ﾌｧｲﾙ形式合わせ\"\r\n\"06:00@nおはよう～@nteam\\c.wav\"\r\n").toUtf8(),
+         header + crlf + Quoted(ToCp932(S(u"06:00@nおはよう～@nteam\\c.wav"))) + crlf + Quoted(a) + crlf +
+             Quoted(b) + crlf,
+         {S(u"06:00 おはよう～"), S(u"07:00 a"), S(u"08:00 b")}},
+        {"bytes without a character",
+         header + crlf + Quoted(odd) + crlf,
+         header + crlf + Quoted(c) + crlf,
+         header + crlf + Quoted(c) + crlf + Quoted(odd) + crlf,
+         {S(u"06:00 c"), QStringLiteral("09:00 ") + FromCp932("x\x80\xA0\xFD\xFE\xFF\x82")}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempProgramFolder dir;
+        dir.writeBytes(kAlarm + EverydayFileName(), row.current);
+        dir.writeBytes(QStringLiteral("AnotherAlarm\\everyday.txt"), row.imported);
+        FakeDesktop desktop;
+        const ImportOutcome outcome = ImportAlarms(dir.folder(), kAlarm, desktop);
+        EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join(u'\n').toStdString();
+        EXPECT_EQ(outcome.merged, QStringList{EverydayFileName()});
+        EXPECT_EQ(dir.readBytes(kAlarm + EverydayFileName()).toHex(' '), row.after.toHex(' '));
+        EXPECT_EQ(RingingOn(dir), row.ringing);
+        // The backup keeps the file's own bytes.
+        EXPECT_EQ(dir.readBytes(QStringLiteral("BackupAlarm\\everyday.txt")), row.current);
+    }
+}
+
+TEST_F(ImportTest, AFileThatCannotBeReadAsUtf8IsNamedAndNothingOfItIsWritten) {
+    const QByteArray current = ToCp932(S(u"\";ﾌｧｲﾙ形式合わせ\"\r\n\"07:00@na@nteam\\a.wav\"\r\n"));
+    m_dir.writeBytes(kAlarm + EverydayFileName(), current);
+    // CP932 behind the UTF-8 mark, to be merged and to be copied.
+    const QByteArray notUtf8 = "\xEF\xBB\xBF\"06:00@n\x82\xA0@nteam\\c.wav\"\r\n";
+    m_dir.writeBytes(QStringLiteral("AnotherAlarm\\everyday.txt"), notUtf8);
+    m_dir.writeBytes(QStringLiteral("AnotherAlarm\\week3.txt"), notUtf8);
+    const ImportOutcome outcome = run();
+    ASSERT_EQ(outcome.failures.size(), 2);
+    for (const QString& failure : outcome.failures)
+        EXPECT_TRUE(failure.contains(S(u"UTF-8"))) << failure.toStdString();
+    EXPECT_TRUE(outcome.failures[0].contains(QStringLiteral("everyday.txt")));
+    EXPECT_TRUE(outcome.failures[1].contains(QStringLiteral("week3.txt")));
+    EXPECT_EQ(m_dir.readBytes(kAlarm + EverydayFileName()), current);
+    EXPECT_FALSE(m_dir.exists(kAlarm + QStringLiteral("week3.txt")));
+}
+
 TEST(MergeAlarmRecords, KeysTimesOrDatesAndKeepsTheCurrentHeader) {
     const QByteArray header = ToCp932(S(u";ﾌｧｲﾙ形式合わせ"));
     // Current records of the same time both stay; of two imported ones only the first counts.
@@ -91,6 +193,9 @@ TEST(MergeAlarmRecords, KeysTimesOrDatesAndKeepsTheCurrentHeader) {
               (QList<QByteArray>{"2002/01/05--a", "2002/02/10--b"}));
     // A current file without a header gets none from the import.
     EXPECT_EQ(MergeAlarmRecords({}, {header, "09:00@n@nx"}, 5), (QList<QByteArray>{"09:00@n@nx"}));
+    // Blank records of either side are left out: sorted first, one would end the every-day reading.
+    EXPECT_EQ(MergeAlarmRecords({header, "", "08:00@nb@nx", "  "}, {"", "07:00@na@nx", "   "}, 5),
+              (QList<QByteArray>{header, "07:00@na@nx", "08:00@nb@nx"}));
     // Letters sort without regard to case; a double-byte character's second byte is not a letter.
     EXPECT_EQ(MergeAlarmRecords({"b", "A", "\x83\x61", "\x83\x41"}, {}, 5),
               (QList<QByteArray>{"A", "b", "\x83\x41", "\x83\x61"}));

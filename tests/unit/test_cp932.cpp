@@ -13,6 +13,14 @@ QByteArray Bytes(std::initializer_list<int> values) {
     return out;
 }
 
+// UTF-16 units, lone surrogates included, which a literal cannot hold.
+QString Units(std::initializer_list<char16_t> units) {
+    QString out;
+    for (char16_t unit : units)
+        out.append(QChar(unit));
+    return out;
+}
+
 } // namespace
 
 TEST(Cp932, WritesTheWindowsFormsTheStoredFilesNeed) {
@@ -44,11 +52,75 @@ TEST(Cp932, CharactersWithoutAFormAreWrittenAsQuestionMarks) {
     EXPECT_EQ(ToCp932(u"\u4E02"), QByteArray("?"));
 }
 
-TEST(Cp932, InvalidBytesReadAsReplacementAndNothingAfterIsLost) {
-    // A lead byte at the end, a lead byte before an invalid trail, bytes that are never valid.
-    EXPECT_EQ(FromCp932(Bytes({'a', 0x82})), QString::fromUtf16(u"a\uFFFD"));
-    EXPECT_EQ(FromCp932(Bytes({0x82, 0x20, 'b'})), QString::fromUtf16(u"\uFFFD b"));
-    EXPECT_EQ(FromCp932(Bytes({0xFD, 'c', 0x82, 0xA0})), QString::fromUtf16(u"\uFFFDcあ"));
+TEST(Cp932, EveryByteReadIsWrittenBackAsItWasAndNothingAfterABadByteIsLost) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"lead byte at the end", Bytes({'a', 0x82}), Units({u'a', 0xDC82})},
+        {"lead byte before a byte that is no trail", Bytes({0x82, 0x20, 'b'}), Units({0xDC82, u' ', u'b'})},
+        {"lead byte before DEL", Bytes({0x81, 0x7F}), Units({0xDC81, 0x7F})},
+        {"pair the code page leaves empty", Bytes({0x85, 0x40, 'x'}), Units({0xDC85, u'@', u'x'})},
+        {"two lone lead bytes", Bytes({0xEF, 0xFC}), Units({0xDCEF, 0xDCFC})},
+        {"0x80", Bytes({0x80}), Units({0x0080})},
+        {"0xA0", Bytes({0xA0, 'a'}), Units({0xF8F0, u'a'})},
+        {"0xFD 0xFE 0xFF", Bytes({0xFD, 'c', 0xFE, 0xFF, 0x82, 0xA0}),
+         Units({0xF8F1, u'c', 0xF8F2, 0xF8F3, u'あ'})},
+        {"user-defined area", Bytes({0xF0, 0x40}), Units({0xE000})},
+    };
+    for (const Case& c : cases) {
+        const QString text = FromCp932(c.bytes);
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_EQ(ToCp932(text), c.bytes) << c.name;
+        EXPECT_EQ(FirstCharWithoutCp932(text), QString()) << c.name;
+        EXPECT_FALSE(text.contains(QChar(0xFFFD))) << c.name;
+    }
+}
+
+TEST(Cp932, ALoneLeadByteBeforeACharacterHeldTwiceReadsBackTheSame) {
+    // "ⅱ" is 0xEE 0xF0 and 0xFA 0x41; iconv writes the latter, which after a lone 0xEE would read
+    // as 0xEE 0xFA "￤" and a lone 0x41. After a lone lead byte the other form is written.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray written;
+    } cases[] = {
+        {"NEC's form after a lone 0xEE", Bytes({0xEE, 0xEE, 0xF0}), Bytes({0xEE, 0xEE, 0xF0})},
+        {"a row of lone 0xEE", Bytes({0xEE, 0xEE, 0xEE, 0xEE, 0xF0, '@'}),
+         Bytes({0xEE, 0xEE, 0xEE, 0xEE, 0xF0, '@'})},
+        {"without a lone lead byte, iconv's form", Bytes({'a', 0xEE, 0xF0}), Bytes({'a', 0xFA, 0x41})},
+        // 0xFC 0x4B would read as 0x81 0xFC "◯".
+        {"a kanji of NEC's selection after a lone 0x81", Bytes({0x81, 0xEE, 0xEC}),
+         Bytes({0x81, 0xEE, 0xEC})},
+    };
+    for (const Case& c : cases) {
+        const QString text = FromCp932(c.bytes);
+        EXPECT_EQ(ToCp932(text).toHex(' '), c.written.toHex(' ')) << c.name;
+        EXPECT_EQ(FromCp932(ToCp932(text)), text) << c.name;
+    }
+}
+
+TEST(Cp932, OnlyTheEscapesOfLeadBytesStandForBytes) {
+    // Lone surrogates a read never makes have no CP932 form, as before.
+    EXPECT_EQ(ToCp932(Units({0xDC41, 0xDCA1, 0xDCFD, 0xD800})), QByteArray("????"));
+    EXPECT_EQ(FirstCharWithoutCp932(Units({u'o', u'k', 0xDCA1})), Units({0xDCA1}));
+    // Typed, the other platform's characters for the single bytes are those bytes.
+    EXPECT_EQ(ToCp932(u"\u0080\uF8F0\uF8F3"), Bytes({0x80, 0xA0, 0xFF}));
+}
+
+TEST(Cp932, AByteReadOnItsOwnIsOneByteWideAndNeverSplit) {
+    const QByteArray bytes = Bytes({'a', 0x85, 0x40, 0x82, 0xA0, 0x82});
+    // a, the lone 0x85, "@", "あ", the lone 0x82 at the end.
+    const qsizetype widths[] = {1, 1, 1, 2, 0, 1};
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        if (widths[at] > 0) {
+            EXPECT_EQ(Cp932CharWidth(bytes, at), widths[at]) << at;
+        }
+    }
+    EXPECT_EQ(Cp932CharBoundaryBefore(bytes, 2), 2);
+    EXPECT_EQ(Cp932CharBoundaryBefore(bytes, 4), 3);
+    EXPECT_EQ(Cp932CharBoundaryBefore(bytes, 6), 6);
 }
 
 TEST(Cp932, MatchesIconvOnEveryDoubleByteCharacter) {

@@ -104,12 +104,6 @@ TEST(NextAlarm, PicksTheEarliestAlarmStillToComeAndBreaksTiesByFile) {
          8,
          0,
          {QStringLiteral("07:15"), S(u"t"), QStringLiteral("team\\a.wav"), kTomorrow}},
-        {"a blank first every-day record contributes nothing in either phase",
-         {{EverydayFileName(), {QString(), Rec("09:00", u"hidden")}},
-          {WeekFileName(0), {Rec("10:00", u"sun")}}},
-         8,
-         0,
-         {QStringLiteral("10:00"), S(u"sun"), QStringLiteral("team\\a.wav"), kTomorrow}},
         {"no schedule files at all", {}, 8, 0, {QStringLiteral("-"), S(u"タイトル"), QString(), QDate()}},
     };
     for (const Case& c : cases) {
@@ -123,6 +117,71 @@ TEST(NextAlarm, PicksTheEarliestAlarmStillToComeAndBreaksTiesByFile) {
                                             << search.alarm.message.toStdString();
         EXPECT_TRUE(search.problems.isEmpty()) << c.name;
         EXPECT_TRUE(search.error.isEmpty()) << c.name;
+    }
+}
+
+// A blank record ends the every-day reading (the dialogs and the import no longer write one);
+// the day and weekday files pass over it. What a blank record keeps from ringing is said, naming
+// the file, never skipped silently.
+TEST(NextAlarm, ABlankRecordEndsOnlyTheEverydayReadingAndWhatItHidesIsSaid) {
+    struct Case {
+        const char* name;
+        std::map<QString, QStringList> files;
+        int hour, minute;
+        NextAlarm expected;
+        int hidden; // every-day alarms the blank record keeps from ringing
+    } cases[] = {
+        {"a blank first every-day record contributes nothing in either phase",
+         {{EverydayFileName(), {QString(), Rec("09:00", u"hidden")}},
+          {WeekFileName(0), {Rec("10:00", u"sun")}}},
+         8,
+         0,
+         {QStringLiteral("10:00"), S(u"sun"), QStringLiteral("team\\a.wav"), kTomorrow},
+         1},
+        {"a blank record between every-day alarms",
+         {{EverydayFileName(),
+           {Rec("07:00", u"a"), QStringLiteral("  "), Rec("09:00", u"b"), Rec("10:00", u"c")}}},
+         8,
+         0,
+         {QStringLiteral("07:00"), S(u"a"), QStringLiteral("team\\a.wav"), kTomorrow},
+         2},
+        {"a blank record at the end hides nothing",
+         {{EverydayFileName(), {Rec("09:00", u"a"), QString()}}},
+         8,
+         0,
+         {QStringLiteral("09:00"), S(u"a"), QStringLiteral("team\\a.wav"), kToday},
+         0},
+        {"tomorrow's weekday file passes over a blank first record",
+         {{WeekFileName(0), {QString(), Rec("06:30", u"sunday")}}},
+         22,
+         0,
+         {QStringLiteral("06:30"), S(u"sunday"), QStringLiteral("team\\a.wav"), kTomorrow},
+         0},
+        {"tomorrow's day file too",
+         {{DayFileName(kTomorrow), {QString(), Rec("06:45", u"day")}}},
+         22,
+         0,
+         {QStringLiteral("06:45"), S(u"day"), QStringLiteral("team\\a.wav"), kTomorrow},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder dir;
+        dir.mkdir(kAlarmFolder);
+        for (const auto& [name, records] : c.files)
+            WriteAlarms(dir, name, records);
+        const NextAlarmSearch search =
+            FindNextAlarm(dir.folder(), kAlarmFolder, At(kToday, c.hour, c.minute), S(u"タイトル"));
+        EXPECT_EQ(search.alarm, c.expected) << search.alarm.time.toStdString();
+        if (c.hidden == 0) {
+            EXPECT_EQ(search.problems, QStringList());
+            continue;
+        }
+        // Once, though the search reads the file for today and for tomorrow.
+        ASSERT_EQ(search.problems.size(), 1);
+        EXPECT_TRUE(search.problems[0].contains(EverydayFileName())) << search.problems[0].toStdString();
+        EXPECT_TRUE(search.problems[0].contains(QStringLiteral(" %1 件").arg(c.hidden)))
+            << search.problems[0].toStdString();
     }
 }
 

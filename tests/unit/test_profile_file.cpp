@@ -47,7 +47,7 @@ TEST_F(ProfileFile, ReadsValuesTheWayTheStoredFilesExpect) {
     EXPECT_EQ(read(u"Title"), QString()); // present but empty, like a missing key
     EXPECT_EQ(read(u"Missing"), QString());
     EXPECT_EQ(read(u"padded"), S(u"abc"));
-    EXPECT_EQ(read(u"Quoted"), S(u"  kept inside  "));
+    EXPECT_EQ(read(u"Quoted"), S(u"kept inside  "));
     EXPECT_EQ(read(u"Single"), S(u"x"));
     EXPECT_EQ(read(u"Half"), S(u"\"open"));
     EXPECT_EQ(read(u"KEIMES1"), S(u"朝です@crlfおはよう"));
@@ -55,6 +55,29 @@ TEST_F(ProfileFile, ReadsValuesTheWayTheStoredFilesExpect) {
     EXPECT_EQ(read(u"Dup"), S(u"first"));
     EXPECT_EQ(read(u"Later"), QString()); // only the first matching section counts
     EXPECT_EQ(ReadIni(kConfig, QStringLiteral("Title"), m_dir.path(QStringLiteral("none.ini"))), QString());
+}
+
+TEST_F(ProfileFile, QuotedValuesLoseTheMarksAndTheBlanksAfterTheOpeningOne) {
+    struct Case {
+        QByteArray line;
+        const char16_t* value;
+    } cases[] = {
+        {"Title=\"  \x88\xf8\x97\x70  \"\r\n", u"引用  "},
+        {"Title = '\t x ' \r\n", u"x "},
+        {"Title=\"\"\r\n", u""},
+        {"Title=\"a\"b\"\r\n", u"a\"b"},
+        {"Title=\"open\r\n", u"\"open"},
+        {"Title='mixed\"\r\n", u"'mixed\""},
+        {"Title=  plain  \r\n", u"plain"},
+        // A converter doubled the CR: it belongs to the line end, not to the value.
+        {"Title=\"  \x88\xf8\x97\x70  \"\r\r\n", u"引用  "},
+        {"Title=  plain  \r\r\n", u"plain"},
+    };
+    for (const Case& c : cases) {
+        m_dir.writeBytes(QStringLiteral("tvnk.ini"), "[CONFIG]\r\n" + c.line + "Next=1\r\r\n");
+        EXPECT_EQ(read(u"Title"), S(c.value)) << c.line.toStdString();
+        EXPECT_EQ(read(u"Next"), S(u"1")) << c.line.toStdString();
+    }
 }
 
 TEST_F(ProfileFile, LongValuesReadWhole) {
@@ -93,6 +116,48 @@ TEST_F(ProfileFile, BytesThatAreNotCp932SurviveARewriteOfAnotherKey) {
     m_dir.writeBytes(QStringLiteral("tvnk.ini"), bytes);
     ASSERT_EQ(WriteIni(kConfig, QStringLiteral("A"), QStringLiteral("2"), file()), QString());
     EXPECT_EQ(m_dir.readBytes(QStringLiteral("tvnk.ini")), QByteArray("[CONFIG]\r\nOdd=\xFD\xFE\r\nA=2\r\n"));
+    // Read and written back through the program, as a page that saves what it loaded does.
+    m_dir.writeBytes(QStringLiteral("tvnk.ini"), "[CONFIG]\r\nOdd=a\x80\xA0\xFF\x82\r\nA=1\r\n");
+    ASSERT_EQ(WriteIni(kConfig, QStringLiteral("Odd"), read(u"Odd"), file()), QString());
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("tvnk.ini")),
+              QByteArray("[CONFIG]\r\nOdd=a\x80\xA0\xFF\x82\r\nA=1\r\n"));
+}
+
+TEST_F(ProfileFile, AFileWrittenAsUtf8IsReadAsUtf8AndWrittenBackAsCp932) {
+    const QByteArray mark("\xEF\xBB\xBF");
+    m_dir.writeBytes(QStringLiteral("tvnk.ini"),
+                     mark + S(u"[CONFIG]\r\nTitle=わたしの予定\r\nKao=(^_^),～,\r\nOnly=1\r\n").toUtf8());
+    EXPECT_EQ(read(u"Title"), S(u"わたしの予定"));
+    EXPECT_EQ(read(u"Kao"), S(u"(^_^),～,"));
+    // Unchanged, it stays as it is; a change writes all of it as CP932, in its one section.
+    ASSERT_EQ(WriteIni(kConfig, QStringLiteral("Only"), QStringLiteral("1"), file()), QString());
+    EXPECT_TRUE(m_dir.readBytes(QStringLiteral("tvnk.ini")).startsWith(mark));
+    ASSERT_EQ(WriteIni(kConfig, QStringLiteral("Only"), QStringLiteral("0"), file()), QString());
+    EXPECT_EQ(m_dir.readBytes(QStringLiteral("tvnk.ini")),
+              ToCp932(S(u"[CONFIG]\r\nTitle=わたしの予定\r\nKao=(^_^),～,\r\nOnly=0\r\n")));
+
+    struct Refused {
+        const char* name;
+        QByteArray bytes;
+        const char16_t* reason; // what the message says besides the file's name
+    } refused[] = {
+        {"not UTF-8 after the mark", mark + "[CONFIG]\r\nTitle=\x82\xA0\r\n", u"20 バイト目 (0x82)"},
+        {"cut inside a character", mark + S(u"[CONFIG]\r\nTitle=あ").toUtf8().chopped(1), u"バイト目 (0xE3)"},
+        {"a character CP932 has not", mark + S(u"[CONFIG]\r\nTitle=x😀\r\n").toUtf8(), u"「😀」(U+1F600)"},
+        {"the wave dash CP932 writes as another", mark + S(u"[CONFIG]\r\nTitle=〜\r\n").toUtf8(),
+         u"「〜」(U+301C)"},
+    };
+    for (const Refused& c : refused) {
+        m_dir.writeBytes(QStringLiteral("tvnk.ini"), c.bytes);
+        const ProfileSnapshot snapshot = ProfileSnapshot::Read(file());
+        EXPECT_TRUE(snapshot.error().contains(file())) << c.name << ": " << snapshot.error().toStdString();
+        EXPECT_TRUE(snapshot.error().contains(S(c.reason)))
+            << c.name << ": " << snapshot.error().toStdString();
+        EXPECT_EQ(snapshot.value(kConfig, QStringLiteral("Title")), QString()) << c.name;
+        const QString error = WriteIni(kConfig, QStringLiteral("Only"), QStringLiteral("1"), file());
+        EXPECT_TRUE(error.contains(S(c.reason))) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(m_dir.readBytes(QStringLiteral("tvnk.ini")), c.bytes) << c.name;
+    }
 }
 
 TEST_F(ProfileFile, WriteRefusesALineBreakAndReportsAnUnwritableFile) {

@@ -1,5 +1,6 @@
 // The list and file logic behind the alarm input and advanced day dialogs.
 #include "calendar/core/alarm_folder_lock.h"
+#include "calendar/core/next_alarm.h"
 #include "calendar/editing/alarm_list.h"
 #include "calendar/editing/schedule_editing.h"
 #include "foundation/record_file.h"
@@ -7,6 +8,7 @@
 #include "temp_program_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 
@@ -44,8 +46,11 @@ TEST(AlarmList, KeepsOneLinePerTimeInTimeOrder) {
 
 TEST(AlarmList, LoadedRecordsGoBackAsTheyWere) {
     // A hand-written message with "--" in it is shown with it and saved back unchanged.
-    const QStringList file{kHeaderRecord.toString(), QStringLiteral(";3"), S(u"12:00@nA--B@nteam\\x.wav"),
-                           S(u"06:00@nearly@nTeam\\y.wav"), QStringLiteral("not an alarm")};
+    // Blank records (an empty line, an empty "") are no lines: sorted first, one would end the
+    // every-day reading before every alarm.
+    const QStringList file{
+        kHeaderRecord.toString(),        QStringLiteral(";3"),  S(u"12:00@nA--B@nteam\\x.wav"), QString(),
+        S(u"06:00@nearly@nTeam\\y.wav"), QStringLiteral("   "), QStringLiteral("not an alarm")};
     AlarmList list;
     list.load(file);
     EXPECT_EQ(list.records(), QStringList({S(u"06:00@nearly@nTeam\\y.wav"), S(u"12:00@nA--B@nteam\\x.wav"),
@@ -207,6 +212,13 @@ TEST(MergeAlarmLists, KeepsWhatEachSideChangedAndCountsWhatTheOtherDid) {
         {"equal lines are counted", {a, a}, {a, a}, {a, a, a}, {a, a, a}, 1, 0},
         {"one of two equal lines removed by each", {a, a, a}, {a, a}, {a, a}, {a, a}, 0, 0},
         {"the dialog emptied, the other added", {a, b}, {}, {a, b, c}, {c}, 1, 0},
+        {"blank records take no part",
+         {face, a, QString(), b},
+         {a, b},
+         {face, a, QString(), b, QString()},
+         {a, b},
+         0,
+         0},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
@@ -387,6 +399,165 @@ TEST_F(ScheduleMergeTest, AnExtendedMessageChangedByAnotherProgramIsNotReplaced)
     EXPECT_EQ(saved.written.message, S(u"入力した"));
     EXPECT_TRUE(RemoveAdvancedDay(m_store, m_date, saved.written).ok());
     EXPECT_FALSE(m_dir.exists(kAlarm + AdMessageFileName(m_date)));
+}
+
+namespace {
+
+// The quoted record of CP932 bytes.
+QByteArray Quoted(const QByteArray& record) {
+    return '"' + record + '"';
+}
+
+QByteArray Header() {
+    return Quoted(ToCp932(kHeaderRecord));
+}
+
+// The alarms of `date` in the order they ring, each found by the engine's search after the one
+// before; with the problems the searches reported.
+struct Ringing {
+    QStringList alarms;
+    QStringList problems;
+};
+
+Ringing RingingOn(const TempProgramFolder& dir, QDate date) {
+    Ringing ringing;
+    WallMinute after{date, 0}; // the fixtures hold no alarm at 00:00
+    for (;;) {
+        const NextAlarmSearch next = FindNextAlarm(dir.folder(), kAlarm, after, QStringLiteral("title"));
+        EXPECT_EQ(next.error, QString());
+        ringing.problems << next.problems;
+        if (next.alarm.date != date)
+            break;
+        ringing.alarms.append(next.alarm.time + u' ' + next.alarm.message);
+        after = WallMinute{date, next.alarm.time.left(2).toInt() * 60 + next.alarm.time.mid(3).toInt()};
+    }
+    ringing.problems.removeDuplicates();
+    return ringing;
+}
+
+} // namespace
+
+// Files as the other platform's program, an editor or a line-end converter leave them, loaded
+// and saved untouched as the alarm dialog does: the bytes written are the file's in the stored
+// form, and every alarm that rang before the save rings after it.
+TEST(FilesFromElsewhere, AnUntouchedSaveWritesTheStoredFormAndSilencesNoAlarm) {
+    const QDate date(2002, 1, 5); // a Saturday: week6.txt
+    const QByteArray a = "07:00@na@nteam\\a.wav";
+    const QByteArray b = "08:00@nb@nteam\\b.wav";
+    const QByteArray single = "09:00@nx\x80\xA0\xFD\xFE\xFFy\x82@nteam\\c.wav"; // bytes iconv cannot map
+    const QByteArray crlf = "\r\n";
+    const QByteArray stored = Header() + crlf + Quoted(a) + crlf + Quoted(b) + crlf;
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QStringList both{S(u"07:00 a"), S(u"08:00 b")};
+    struct Case {
+        const char* name;
+        EditMode mode;
+        QByteArray bytes;
+        QByteArray saved;
+        QStringList ringing;
+        int hiddenBefore = 0; // alarms a blank record kept from ringing before the save
+    } cases[] = {
+        {"an extra line end at the end", EditMode::Everyday, stored + crlf, stored, both},
+        {"an empty \"\" between alarms", EditMode::Everyday,
+         Header() + crlf + Quoted(a) + crlf + "\"\"" + crlf + Quoted(b) + crlf, stored, both, 1},
+        {"an empty line between alarms", EditMode::Everyday,
+         Header() + crlf + Quoted(a) + crlf + crlf + Quoted(b) + crlf, stored, both, 1},
+        {"a record of spaces first", EditMode::Everyday,
+         Header() + crlf + "\"   \"" + crlf + Quoted(a) + crlf + Quoted(b), stored, both, 2},
+        {"CR doubled by a converter", EditMode::Everyday,
+         Header() + "\r\r\n" + Quoted(a) + "\r\r\n" + Quoted(b) + "\r\r\n", stored, both},
+        {"LF only", EditMode::Everyday, Header() + "\n" + Quoted(a) + "\n" + Quoted(b) + "\n", stored, both},
+        {"hand-written, unquoted", EditMode::Everyday, ToCp932(kHeaderRecord) + crlf + a + crlf + b, stored,
+         both},
+        {"UTF-8 with the byte order mark",
+         EditMode::Everyday,
+         mark + S(u"\";ﾌｧｲﾙ形式合わせ\"\r\n\"07:00@nおはよう～@nteam\\a.wav\"\r\n").toUtf8(),
+         Header() + crlf + Quoted(ToCp932(S(u"07:00@nおはよう～@nteam\\a.wav"))) + crlf,
+         {S(u"07:00 おはよう～")}},
+        {"bytes without a character",
+         EditMode::Everyday,
+         Header() + crlf + Quoted(single) + crlf,
+         Header() + crlf + Quoted(single) + crlf,
+         {QStringLiteral("09:00 ") + FromCp932("x\x80\xA0\xFD\xFE\xFFy\x82")}},
+        {"the stored form stays byte for byte", EditMode::Everyday, stored, stored, both},
+        {"a weekday file: blank first, CR doubled", EditMode::Week,
+         Header() + "\r\r\n\r\r\n" + Quoted(a) + "\r\r\n\"\"\r\r\n" + Quoted(b) + "\r\r\n", stored, both},
+        {"a day file: blank records, CR doubled", EditMode::Date,
+         "\";3\"\r\r\n" + Quoted(a) + "\r\r\n\"\"\r\r\n" + Quoted(b) + "\r\r\n\r\r\n",
+         "\";3\"\r\n" + Quoted(a) + crlf + Quoted(b) + crlf, both},
+        {"a day file in UTF-8 keeps its face-mark",
+         EditMode::Date,
+         mark + "\";3\"\r\n" + Quoted(a) + crlf,
+         "\";3\"\r\n" + Quoted(a) + crlf,
+         {S(u"07:00 a")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder dir;
+        dir.mkdir(kAlarm);
+        const ListKey key{c.mode, date, 6};
+        ScheduleStore store(dir.folder(), kAlarm);
+        const QString name = QFileInfo(store.listFile(key)).fileName();
+        dir.writeBytes(kAlarm + name, c.bytes);
+
+        const Ringing before = RingingOn(dir, date);
+        EXPECT_EQ(before.alarms, c.ringing.first(c.ringing.size() - c.hiddenBefore));
+        if (c.hiddenBefore > 0) {
+            ASSERT_EQ(before.problems.size(), 1);
+            EXPECT_TRUE(before.problems[0].contains(name)) << before.problems[0].toStdString();
+            EXPECT_TRUE(before.problems[0].contains(QStringLiteral("%1 件").arg(c.hiddenBefore)))
+                << before.problems[0].toStdString();
+        } else {
+            EXPECT_EQ(before.problems, QStringList());
+        }
+
+        // What the dialog does: the list loaded, SAVE with nothing changed.
+        const Result<DaySchedule> loaded = store.load(key);
+        ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+        if (c.mode == EditMode::Date) {
+            EXPECT_EQ(loaded.value.faceMark, 3);
+        }
+        AlarmList list;
+        list.load(loaded.value.records);
+        const ScheduleSaveOutcome saved = store.save(
+            key,
+            DayScheduleEdit{list.records(), loaded.value.faceMark.value_or(0), loaded.value.todayMessage},
+            loaded.value);
+        ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+        EXPECT_EQ(dir.readBytes(kAlarm + name).toHex(' '), c.saved.toHex(' '));
+        if (c.mode != EditMode::Date) {
+            EXPECT_FALSE(dir.exists(kAlarm + TodayFileName()));
+        }
+
+        const Ringing after = RingingOn(dir, date);
+        EXPECT_EQ(after.alarms, c.ringing);
+        EXPECT_EQ(after.problems, QStringList());
+        // The save's own account of what it wrote is what a load reads now.
+        EXPECT_EQ(saved.written.records, store.load(key).value.records);
+    }
+}
+
+// One date's save rewrites all of "today.txt": every other date's bytes stay as they were read.
+TEST(FilesFromElsewhere, ASaveOfOneDateKeepsEveryOtherDatesBytesInTodayTxt) {
+    TempProgramFolder dir;
+    dir.mkdir(kAlarm);
+    const QByteArray others = Quoted("2002/01/04--\x80\xA0 a \xFD\xFE\xFF") + "\r\r\n" +
+                              Quoted("2002/01/06--\x82\xA0\x82") + "\r\r\n" + Quoted("2002/01/07--\xEF!");
+    dir.writeBytes(kAlarm + TodayFileName(), Header() + "\r\r\n" + others + "\r\r\n\r\r\n");
+    const ListKey key{EditMode::Date, QDate(2002, 1, 5), 6};
+    ScheduleStore store(dir.folder(), kAlarm);
+    const Result<DaySchedule> loaded = store.load(key);
+    ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+    const ScheduleSaveOutcome saved =
+        store.save(key, DayScheduleEdit{{}, 2, QStringLiteral("new")}, loaded.value);
+    ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+    EXPECT_EQ(dir.readBytes(kAlarm + TodayFileName()).toHex(' '),
+              (Header() + "\r\n" + Quoted("2002/01/04--\x80\xA0 a \xFD\xFE\xFF") + "\r\n" +
+               Quoted("2002/01/05--new") + "\r\n" + Quoted("2002/01/06--\x82\xA0\x82") + "\r\n" +
+               Quoted("2002/01/07--\xEF!") + "\r\n")
+                  .toHex(' '));
+    const Result<QString> message = ReadTodayMessage(store.todayFile(), QDate(2002, 1, 6));
+    EXPECT_EQ(message.value, FromCp932("\x82\xA0\x82"));
 }
 
 TEST(MediaFiles, ListedByPatternInAnyCase) {

@@ -1,3 +1,4 @@
+#include "calendar/core/schedule_files.h"
 #include "calendar/core/startup.h"
 #include "foundation/profile_file.h"
 
@@ -222,4 +223,41 @@ TEST_F(StartupTest, CoreFailsWithoutTwelveFaceMarks) {
     const Result<CalendarCore> core = LoadCalendarCore(m_dir.folder(), shared(), clock);
     EXPECT_FALSE(core.ok());
     EXPECT_TRUE(core.error.contains(QStringLiteral("「Kao」")));
+}
+
+// A folder whose files an editor saved as UTF-8 with the byte order mark, as the other platform's
+// editors do: the calendar starts with its settings, messages, face-marks and alarms.
+TEST_F(StartupTest, AFolderSavedAsUtf8StartsWithEverythingItHolds) {
+    const QByteArray mark("\xEF\xBB\xBF");
+    m_dir.writeBytes(QStringLiteral("tvnk.ini"),
+                     mark + (S(u"[CONFIG]\r\nTitle=\"  引用  \"\r\n") + S(kKao12)).toUtf8());
+    m_dir.writeBytes(QStringLiteral("alarm\\today.txt"),
+                     mark + S(u"\";ﾌｧｲﾙ形式合わせ\"\r\n\"2002/01/05--今日は休み～\"\r\n").toUtf8());
+    m_dir.writeBytes(QStringLiteral("alarm\\everyday.txt"),
+                     mark + S(u"\";ﾌｧｲﾙ形式合わせ\"\r\n\"09:00@n会議です@nteam\\a.wav\"\r\n").toUtf8());
+    m_dir.writeBytes(QStringLiteral("alarm\\sc_20020105.txt"), mark + QByteArray("\";3\"\r\n"));
+    FakeClock clock(QDateTime(QDate(2002, 1, 5), QTime(8, 0)));
+    const Result<CalendarCore> core = LoadCalendarCore(m_dir.folder(), shared(), clock);
+    ASSERT_TRUE(core.ok()) << core.error.toStdString();
+    EXPECT_EQ(core.value.settings.Title, S(u"引用  "));
+    EXPECT_EQ(core.value.catalogues.FaceMark(11), QStringLiteral("l"));
+    EXPECT_EQ(core.value.settings.TodayMessage, S(u"今日は休み～"));
+    EXPECT_EQ(core.value.settings.NextAlarmTime, QStringLiteral("09:00"));
+    EXPECT_EQ(core.value.settings.NextAlarmMessage, S(u"会議です"));
+    EXPECT_TRUE(core.value.problems.isEmpty()) << core.value.problems.join(u'\n').toStdString();
+    EXPECT_EQ(ReadDayFaceMark(m_dir.path(QStringLiteral("alarm\\sc_20020105.txt"))).value, 3);
+    // The default the start writes leaves one section, and the file CP932.
+    const QByteArray settingsAfter = m_dir.readBytes(QStringLiteral("tvnk.ini"));
+    EXPECT_EQ(FromCp932(settingsAfter), S(u"[CONFIG]\r\nTitle=\"  引用  \"\r\n") + S(kKao12) +
+                                            QStringLiteral("MesBoardGraphic=mesboard.bmp\r\n"));
+
+    // Not UTF-8 behind the mark: the start names the file and the byte, not a missing key.
+    m_dir.writeBytes(QStringLiteral("tvnk.ini"),
+                     mark + ToCp932(S(u"[CONFIG]\r\nTitle=予定\r\n") + S(kKao12)));
+    const Result<CalendarCore> refused = LoadCalendarCore(m_dir.folder(), shared(), clock);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error.contains(m_dir.path(QStringLiteral("tvnk.ini"))))
+        << refused.error.toStdString();
+    EXPECT_TRUE(refused.error.contains(S(u"UTF-8"))) << refused.error.toStdString();
+    EXPECT_FALSE(refused.error.contains(QStringLiteral("Kao"))) << refused.error.toStdString();
 }

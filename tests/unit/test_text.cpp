@@ -1,3 +1,4 @@
+#include "foundation/cp932.h"
 #include "foundation/text.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,13 @@ TEST(Text, CutsInsideACharacterKeepWholeCharacters) {
     EXPECT_EQ(MidBytes(u"aあい", 3, 3), S(u"い"));  // starts inside あ: begins at the next character
     EXPECT_EQ(MidBytes(u"aあい", 3, 2), QString()); // half of あ and half of い: nothing whole
     EXPECT_EQ(MidBytes(u"aあい", 2, 3), S(u"あ"));
+    // A lead byte read on its own (0x85 before "@", 0x82 at the end) is one byte, kept whole.
+    const QString lone = FromCp932("\x85@n\x82");
+    EXPECT_EQ(ByteLength(lone), 4);
+    EXPECT_EQ(LeftBytes(lone, 1), lone.first(1));
+    EXPECT_EQ(MidBytes(lone, 2, 2), S(u"@n"));
+    EXPECT_EQ(RightBytes(lone, 1), lone.last(1));
+    EXPECT_EQ(FindBytes(lone, u"@n"), 2);
 }
 
 TEST(Text, FindBytesMatchesOnlyWhereACharacterBegins) {

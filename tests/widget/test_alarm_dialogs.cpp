@@ -389,6 +389,65 @@ TEST_F(AlarmDialogTest, EverydayAndWeekSavesWriteTheHeaderAndAnEmptyListLeavesTh
     expectFixture(kAlarm + QStringLiteral("week3.txt"), QStringLiteral("week3.txt"));
 }
 
+// Files as the other platform's program, an editor or a line-end converter leave them: the
+// dialog shows what they hold, an untouched SAVE writes their stored form, and the next alarm
+// after it is the one that rang before.
+TEST_F(AlarmDialogTest, FilesFromElsewhereShowWhatTheyHoldAndAnUntouchedSaveKeepsTheirAlarms) {
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const QString a = S(u"07:00@n朝@nsample\\wake.wav");
+    const QString b = S(u"09:00@n会議@nsample\\lunch.wav");
+    const QByteArray header = '"' + ToCp932(kHeaderRecord) + '"';
+    const QByteArray qa = '"' + ToCp932(a) + '"';
+    const QByteArray qb = '"' + ToCp932(b) + '"';
+    const QByteArray crlf = "\r\n";
+    const QByteArray stored = header + crlf + qa + crlf + qb + crlf;
+    const QStringList lines2{S(u"07:00--朝--sample\\wake.wav"), S(u"09:00--会議--sample\\lunch.wav")};
+    struct Case {
+        const char* name;
+        int mode;
+        QString file;
+        QByteArray bytes;
+        QByteArray saved;
+    } cases[] = {
+        {"every day: an empty \"\" and an extra line end", 1, QStringLiteral("everyday.txt"),
+         header + crlf + qa + crlf + "\"\"" + crlf + qb + crlf + crlf, stored},
+        {"a weekday in UTF-8 with CR doubled", 2, QStringLiteral("week6.txt"),
+         utf8Mark +
+             (u'"' + kHeaderRecord.toString() + S(u"\"\r\r\n\"") + a + S(u"\"\r\r\n\"") + b + S(u"\"\r\r\n"))
+                 .toUtf8(),
+         stored},
+        {"a date in UTF-8", 0, QStringLiteral("sc_20020309.txt"),
+         utf8Mark + (S(u"\";3\"\r\n\"") + a + S(u"\"\r\n\"") + b + S(u"\"\r\n")).toUtf8(),
+         "\";3\"" + crlf + qa + crlf + qb + crlf},
+    };
+    const QByteArray today =
+        utf8Mark + S(u"\";ﾌｧｲﾙ形式合わせ\"\r\n\"2002/03/09--今日は休み～\"\r\n").toUtf8();
+    m_dir.writeBytes(kAlarm + TodayFileName(), today);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dir.writeBytes(kAlarm + c.file, c.bytes);
+        m_core.settings.NextAlarmTime = QStringLiteral("-");
+        // The calendar opens a date on the face-mark its day cell shows.
+        const Result<std::optional<int>> shown =
+            ReadDayFaceMark(m_dir.path(kAlarm + QStringLiteral("sc_20020309.txt")));
+        open(QDate(2002, 3, 9), c.mode, 6 + shown.value.value_or(0));
+        EXPECT_EQ(lines(), lines2);
+        if (c.mode == 0) {
+            EXPECT_EQ(box(1)->text(), S(u"今日は休み～"));
+            EXPECT_EQ(dialog().chosenFaceMark(), 3);
+        }
+        clickButton(0); // SAVE, nothing changed
+        EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+        EXPECT_EQ(m_dir.readBytes(kAlarm + c.file).toHex(' '), c.saved.toHex(' '));
+        // 07:00 has passed at 08:00: the save leaves 09:00 next, as the file meant.
+        EXPECT_EQ(m_core.settings.NextAlarmTime, QStringLiteral("09:00"));
+        EXPECT_EQ(m_core.settings.NextAlarmMessage, S(u"会議"));
+        QFile::remove(m_dir.path(kAlarm + c.file)); // the next case's alarms alone
+    }
+    // Its date's message unchanged, "today.txt" is not rewritten.
+    EXPECT_EQ(m_dir.readBytes(kAlarm + TodayFileName()), today);
+}
+
 TEST_F(AlarmDialogTest, DeletingADayAsksFirstAndTakesItsTodayMessageWithIt) {
     m_dir.writeRecords(kAlarm + QStringLiteral("sc_20020309.txt"),
                        {QStringLiteral(";4"), S(u"07:00@nx@nsample\\wake.wav")});
