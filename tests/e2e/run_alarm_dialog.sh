@@ -98,7 +98,13 @@ for button in "472 EVERYDAY" "540 WEEK"; do
         hidden "^Input Alarm\($mode\)\$" && break
         sleep 0.1
     done
-    hidden "^Input Alarm\($mode\)\$" || click_at "$D" $((567 + 32)) $((380 + 8))
+    if ! hidden "^Input Alarm\($mode\)\$"; then
+        # Found again: the window the first click was aimed at may not be the one shown now.
+        echo "note: the first CLOSE missed window $D ($(window_position "$D" 2>&1), pointer" \
+            "$(xdotool getmouselocation 2>&1)); clicking again" >&2
+        D=$(visible_window "$pid" "^Input Alarm\($mode\)\$")
+        [[ -z $D ]] || click_at "$D" $((567 + 32)) $((380 + 8))
+    fi
     wait_for 5 "the $mode dialog hiding" hidden "^Input Alarm\($mode\)\$"
     pass "\"Input Alarm($mode)\" opens from its button and closes"
 done
