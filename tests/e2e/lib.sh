@@ -191,7 +191,19 @@ start_recorder() {
 
 # One mapped window of the process with a name matching the pattern; empty if none. xdotool may
 # give up on a window that goes away while it searches: what it printed still counts.
-visible_window() { { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true; } | head -n 1; }
+visible_window() {
+    local try found errors
+    errors=$(mktemp)
+    for try in 1 2 3 4 5; do
+        found=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>"$errors") || true
+        [[ -n $found ]] && break
+        # A window that goes away during the search (the outline of an opening window's animation)
+        # ends xdotool with an X error, which is not "none found": the search is made again.
+        grep -q '^X Error' "$errors" || break
+    done
+    rm -f "$errors"
+    head -n 1 <<<"$found"
+}
 window_position() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p'; }
 window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: \([0-9]*x[0-9]*\).*/\1/p'; }
 size_is() { [[ $(window_size "$1") == "$2" ]]; }
