@@ -78,9 +78,7 @@ void SkinButton::paintEvent(QPaintEvent*) {
 }
 
 void SkinButton::focusInEvent(QFocusEvent* event) {
-    // Coming back to an active window keeps the mark as it was.
-    if (event->reason() != Qt::ActiveWindowFocusReason)
-        m_markFocus = event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason;
+    m_markFocus = MarksFocus(*event, m_markFocus);
     QAbstractButton::focusInEvent(event);
 }
 

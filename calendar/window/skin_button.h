@@ -55,8 +55,7 @@ private:
     QPixmap m_released;
     QPixmap m_shown;
     bool m_loaded = false;
-    // The focus mark is for keyboard users: the focus a window hands its first control when it
-    // opens is not marked until a key is pressed, so a mouse user sees the buttons as they were.
+    // Whether the focus is marked (MarksFocus); a key pressed marks it.
     bool m_markFocus = false;
     Qt::MouseButton m_down = Qt::NoButton;
 };

@@ -26,17 +26,11 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::FocusIn: {
-            // The ring is for keyboard users: the focus an opening window hands its first control
-            // is not ringed until a key is pressed, and coming back to the window keeps the ring
-            // as it was.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason)
-                m_marked = reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason;
+        case QEvent::FocusIn:
+            m_marked = MarksFocus(*static_cast<QFocusEvent*>(event), m_marked);
             if (m_marked)
                 place();
             break;
-        }
         case QEvent::KeyPress:
             if (!m_marked) {
                 m_marked = true;
@@ -193,6 +187,18 @@ QAccessibleInterface* LabelControlFactory(const QString& className, QObject* obj
 }
 
 } // namespace
+
+bool MarksFocus(const QFocusEvent& event, bool markedBefore) {
+    switch (event.reason()) {
+    case Qt::ActiveWindowFocusReason:
+        return markedBefore;
+    case Qt::MouseFocusReason:
+    case Qt::PopupFocusReason:
+        return false;
+    default:
+        return true;
+    }
+}
 
 void PaintFocusMark(QPainter& painter, const QRect& outer) {
     const auto band = [&painter](const QRect& r, int width, const QColor& colour) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAbstractSlider;
+class QFocusEvent;
 class QLabel;
 class QPainter;
 
@@ -16,6 +17,12 @@ namespace pemika {
 // 3 pixels in all, seen on light and dark pictures alike. Painted just inside `outer`.
 void PaintFocusMark(QPainter& painter, const QRect& outer);
 constexpr int kFocusMarkWidth = 3;
+
+// Whether a control that just took the focus shows the mark: the mark is for keyboard users. The
+// focus a mouse click or a popup gives is not marked; a window coming back active keeps what its
+// control showed (`markedBefore`), so the control an opening window hands the focus to shows no
+// mark until a key is pressed.
+bool MarksFocus(const QFocusEvent& event, bool markedBefore);
 
 // A focus mark that lies around a rectangle of another widget, above its siblings; it takes no
 // input and, as a QFocusFrame, stays out of what screen readers list.
