@@ -114,6 +114,17 @@ e2e_cleanup() {
     exit "$rc"
 }
 
+# screen_on_failure NAME: a failure keeps the whole screen as it stood in OUTPUT/NAME_failure.png,
+# for whoever looks into it, and a command that fails outside a check still says where.
+screen_on_failure() {
+    failure_shot=$out_dir/$1_failure.png
+    on_failure() {
+        [[ -n ${DISPLAY:-} ]] && "$shot_tool" "$failure_shot" >/dev/null 2>&1 &&
+            echo "screen at the failure: $failure_shot" >&2
+    }
+    trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
+}
+
 fail() {
     echo "FAIL: $*" >&2
     if declare -F on_failure >/dev/null; then

@@ -15,11 +15,7 @@ require_tools Xvfb xdotool iconv dbus-daemon dbus-send "$launcher" /usr/bin/pyth
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed (scripts/setup installs it)"
 probe_py=$(dirname "$(realpath "$0")")/a11y_probe.py
 e2e_begin pemika-a11y
-on_failure() {
-    [[ -n ${DISPLAY:-} ]] && "$shot_tool" "$out_dir/a11y_failure.png" >/dev/null 2>&1 &&
-        echo "screen at the failure: $out_dir/a11y_failure.png" >&2
-}
-trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
+screen_on_failure a11y
 probe() { /usr/bin/python3 "$probe_py" "$@" 2>>"$work/probe.log"; }
 
 start_display

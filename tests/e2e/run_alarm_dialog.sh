@@ -10,13 +10,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_args "PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER" "$@"
 require_tools Xvfb xdotool iconv
 e2e_begin pemika-dialog
-# The whole screen as it stood, for whoever looks into the failure.
-on_failure() {
-    [[ -n ${DISPLAY:-} ]] && "$shot_tool" "$out_dir/alarm_dialog_failure.png" >/dev/null 2>&1 &&
-        echo "screen at the failure: $out_dir/alarm_dialog_failure.png" >&2
-}
-# A command that fails outside a check still says where.
-trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
+screen_on_failure alarm_dialog
 
 start_display
 

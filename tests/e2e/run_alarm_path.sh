@@ -13,11 +13,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_args "PEMIKA SCREENSHOT-TOOL OUTPUT-FOLDER" "$@"
 require_tools Xvfb xdotool iconv pulseaudio pactl pkg-config
 e2e_begin pemika-alarm-path
-on_failure() {
-    [[ -n ${DISPLAY:-} ]] && "$shot_tool" "$out_dir/alarm_path_failure.png" >/dev/null 2>&1 &&
-        echo "screen at the failure: $out_dir/alarm_path_failure.png" >&2
-}
-trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
+screen_on_failure alarm_path
 
 start_display
 # A sound server with a null sink, as a desktop session has: only the hidden plugin is missing.

@@ -11,11 +11,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_args "PEMIKA SCREENSHOT-TOOL PROBE OUTPUT-FOLDER" "$@"
 require_tools Xvfb xdotool
 e2e_begin pemika-hidpi
-on_failure() {
-    [[ -n ${DISPLAY:-} ]] && "$shot_tool" "$out_dir/hidpi_failure.png" >/dev/null 2>&1 &&
-        echo "screen at the failure: $out_dir/hidpi_failure.png" >&2
-}
-trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
+screen_on_failure hidpi
 
 start_display
 

@@ -15,11 +15,7 @@ e2e_args "SOURCE-TREE SCREENSHOT-TOOL OUTPUT-FOLDER" "$@"
 template_folder=/nonexistent # this run copies no build folder
 require_tools Xvfb trayer xdotool iconv dpkg-deb setpriv desktop-file-validate appstreamcli readelf lintian man
 e2e_begin pemika-installed
-on_failure() {
-    [[ -n ${DISPLAY:-} ]] && "$shot_tool" "$out_dir/installed_failure.png" >/dev/null 2>&1 &&
-        echo "screen at the failure: $out_dir/installed_failure.png" >&2
-}
-trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
+screen_on_failure installed
 exists() { [[ -e $1 ]]; }
 
 step "the package"
